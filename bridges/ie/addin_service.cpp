@@ -1,43 +1,40 @@
 #include "addin_service.h"
 
+#include <cstring>
+
 #include "bridge_config.h"
+#include "entry_guard.h"
 #include "library_classes.h"
 #include "server_text.h"
 #include "server_names.h"
 #include "site_event_queue.h"
 
+using com_addin::BstrHolder;
+using com_addin::guard_entry;
+using com_addin::InterfaceHolder;
+
 namespace {
 
 constexpr UINT kTimerInterval = 10;  // ms
 
-quillon::ISiteEx* site_ex(IUnknown* site) {
-    quillon::ISiteEx* ex = nullptr;
-    if (FAILED(site->QueryInterface(quillon::IID_ISiteEx, reinterpret_cast<void**>(&ex)))) {
-        return nullptr;
-    }
+InterfaceHolder<quillon::ISiteEx> site_ex(IUnknown* site) {
+    InterfaceHolder<quillon::ISiteEx> ex;
+    site->QueryInterface(quillon::IID_ISiteEx, ex.put_void());
     return ex;
 }
 
-// COM identity: the objects' IUnknown pointers are the same.
-bool same_object(IUnknown* a, IUnknown* b) {
-    if (a == nullptr || b == nullptr) return a == b;
-    IUnknown* ua = nullptr;
-    IUnknown* ub = nullptr;
-    a->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&ua));
-    b->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&ub));
-    const bool same = ua != nullptr && ua == ub;
-    if (ua != nullptr) ua->Release();
-    if (ub != nullptr) ub->Release();
-    return same;
+// COM identity: the object's IUnknown pointer, or null.
+InterfaceHolder<IUnknown> identity(IUnknown* object) {
+    InterfaceHolder<IUnknown> unknown;
+    object->QueryInterface(IID_IUnknown, unknown.put_void());
+    return unknown;
 }
 
 // The site's extension name, or empty.
 std::wstring site_name(IAddInSite* site) {
-    BSTR name = nullptr;
-    site->getName(&name);
-    const std::wstring text = bstr_text(name);
-    SysFreeString(name);
-    return text;
+    BstrHolder name;
+    site->getName(name.put());
+    return bstr_text(name.get());
 }
 
 }  // namespace
@@ -52,19 +49,11 @@ AddInServiceEx::AddInServiceEx(IUnknown* outer)
 
 AddInServiceEx::~AddInServiceEx() {
     KillTimer(nullptr, m_timerId);
-    for (auto& entry : m_objects) destroyRecord(&entry.second);
-    m_objects.clear();
-    if (m_listener != nullptr) m_listener->Release();
-    SysFreeString(m_locale);
+    m_objects.clear();  // the last references to the sites: each ends its add-in object
+    m_listener.reset();
+    m_locale.reset(nullptr);
     // Records still queued for this thread's sites now go only if no other service runs here.
     SiteEventQueue::instance()->serviceStopped(m_thread);
-}
-
-void AddInServiceEx::destroyRecord(AddInObj* record) {
-    if (record->baseObj != nullptr) record->baseObj->Release();
-    record->baseObj = nullptr;
-    for (IUnknown* site : record->objects) site->Release();
-    record->objects.clear();
 }
 
 // Pages reach the service through IDispatch; the type library's own IID is not answered.
@@ -76,36 +65,33 @@ void* AddInServiceEx::findInterface(REFIID iid) {
 }
 
 HRESULT AddInServiceEx::init(IDispatch* listener) {
-    if (listener == nullptr || listener == m_listener) return S_OK;
-    listener->AddRef();
-    if (m_listener != nullptr) m_listener->Release();
-    m_listener = listener;
+    if (listener == nullptr || listener == m_listener.get()) return S_OK;
+    m_listener = InterfaceHolder<IDispatch>::referenced(listener);
     return S_OK;
 }
 
-HRESULT AddInServiceEx::createProbeSite(IAddInSite** site) {
-    *site = nullptr;
+HRESULT AddInServiceEx::createProbeSite(InterfaceHolder<IAddInSite>* site) {
     CLSID siteClass;
     HRESULT hr = CLSIDFromProgID(kProgIdSite, &siteClass);
     if (FAILED(hr)) return hr;
+    InterfaceHolder<IAddInSite> created;
     hr = CoCreateInstance(siteClass, nullptr, CLSCTX_INPROC_SERVER, IID_IAddInSite,
-                          reinterpret_cast<void**>(site));
+                          created.put_void());
     if (FAILED(hr)) return hr;
-    quillon::ISiteEx* ex = site_ex(*site);
-    if (ex == nullptr) {
-        (*site)->Release();
-        *site = nullptr;
-        return E_NOINTERFACE;
-    }
-    ex->setListener(m_listener);
-    if (m_locale != nullptr) ex->setLocale(m_locale);
-    ex->Release();
+    const InterfaceHolder<quillon::ISiteEx> ex = site_ex(created.get());
+    if (!ex) return E_NOINTERFACE;
+    ex->setListener(m_listener.get());
+    if (m_locale.get() != nullptr) ex->setLocale(m_locale.get());
+    *site = std::move(created);
     return S_OK;
 }
 
 HRESULT AddInServiceEx::loadAddIn(BSTR name, BSTR url, short) {
-    const std::wstring key = bstr_text(name);
-    if (m_loadedAddIns.count(key) != 0) return S_OK;
+    return guard_entry([&] { return loadNamed(bstr_text(name), bstr_text(url)); });
+}
+
+HRESULT AddInServiceEx::loadNamed(const std::wstring& name, const std::wstring& url) {
+    if (m_loadedAddIns.count(name) != 0) return S_OK;
     AddInComponentType kind;
     switch (typeComponent) {
         case eAddInCom: kind = eAddInCom; break;
@@ -113,8 +99,8 @@ HRESULT AddInServiceEx::loadAddIn(BSTR name, BSTR url, short) {
         case eAddInJava: return E_NOTIMPL;
         default: return E_FAIL;
     }
-    if (!loadLibraryClasses(key, bstr_text(url), kind)) return E_FAIL;
-    m_loadedAddIns.insert(key);
+    if (!loadLibraryClasses(name, url, kind)) return E_FAIL;
+    m_loadedAddIns.insert(name);
     return S_OK;
 }
 
@@ -123,108 +109,107 @@ bool AddInServiceEx::loadLibraryClasses(const std::wstring& name, const std::wst
     const std::wstring path = addin_library_path(url);
     ClassList list;
     if (!addin_class_list(path, kind, &list)) return false;
-    BSTR file = SysAllocString(path.c_str());
-    bool loaded = true;
+    const BstrHolder file(path.c_str());
     for (const std::wstring& className : split_class_list(list)) {
-        IAddInSite* site = nullptr;
-        if (FAILED(createProbeSite(&site))) {
-            loaded = false;
-            break;
+        InterfaceHolder<IAddInSite> site;
+        if (FAILED(createProbeSite(&site))) return false;
+        const BstrHolder clsname(className.c_str());
+        if (FAILED(site->initialize(clsname.get(), 1, static_cast<short>(kind), file.get()))) {
+            return false;
         }
-        BSTR clsname = SysAllocString(className.c_str());
-        const HRESULT hr = site->initialize(clsname, 1, static_cast<short>(kind), file);
-        SysFreeString(clsname);
-        if (FAILED(hr)) {
-            site->Release();
-            loaded = false;
-            break;
-        }
-        const std::wstring extension = site_name(site);
+        const std::wstring extension = site_name(site.get());
         const std::wstring objectKey = name.empty() ? extension : name + L"." + extension;
-        quillon::ISiteEx* ex = site_ex(site);
-        if (ex != nullptr) {
-            BSTR keyText = SysAllocString(objectKey.c_str());
-            ex->registerClassName(keyText);  // the page learns the key before the record exists
-            SysFreeString(keyText);
-            ex->Release();
+        const InterfaceHolder<quillon::ISiteEx> ex = site_ex(site.get());
+        if (ex) {
+            const BstrHolder keyText(objectKey.c_str());
+            ex->registerClassName(keyText.get());  // the page learns the key before the record exists
         }
         long version = 1000;
         site->getVersion(&version);
-        if (m_objects.count(objectKey) != 0) {
-            site->Release();  // the record already there stays
-            continue;
-        }
+        if (m_objects.count(objectKey) != 0) continue;  // the record already there stays
         AddInObj record;
         record.version = version;
         record.clsname = className;
         record.file_name = path;
         record.type = kind;
-        record.baseObj = site;  // the record's reference
+        record.baseObj = InterfaceHolder<IUnknown>(site.detach());  // the record's reference
         m_objects.emplace(objectKey, std::move(record));
     }
-    SysFreeString(file);
-    return loaded;
+    return true;
 }
 
 HRESULT AddInServiceEx::createInstance(BSTR name, IAddInSite** ppvObject) {
     if (ppvObject == nullptr) return E_POINTER;
     *ppvObject = nullptr;
-    auto found = m_objects.find(bstr_text(name));
+    return guard_entry([&] { return handOut(bstr_text(name), ppvObject); });
+}
+
+HRESULT AddInServiceEx::handOut(const std::wstring& key, IAddInSite** ppvObject) {
+    auto found = m_objects.find(key);
     if (found == m_objects.end()) return E_INVALIDARG;
     AddInObj& record = found->second;
     if (record.version >= 1000 && record.version <= 1999) {
-        if (record.baseObj == nullptr) return E_FAIL;
+        if (!record.baseObj) return E_FAIL;
         return record.baseObj->QueryInterface(IID_IAddInSite, reinterpret_cast<void**>(ppvObject));
     }
-    if (record.baseObj != nullptr) {
-        IUnknown* site = record.baseObj;
-        record.baseObj = nullptr;
-        record.objects.push_back(site);
-        return site->QueryInterface(IID_IAddInSite, reinterpret_cast<void**>(ppvObject));
+    // Room first, so that a site is never lost between its record's two places.
+    record.objects.reserve(record.objects.size() + 1);
+    if (record.baseObj) {
+        record.objects.push_back(std::move(record.baseObj));
+    } else {
+        InterfaceHolder<IAddInSite> site;
+        const HRESULT hr = createProbeSite(&site);
+        if (FAILED(hr)) return hr;
+        const BstrHolder clsname(record.clsname.c_str());
+        const BstrHolder file(record.file_name.c_str());
+        if (FAILED(site->initialize(clsname.get(), 0, static_cast<short>(record.type),
+                                    file.get()))) {
+            return E_FAIL;
+        }
+        record.objects.push_back(InterfaceHolder<IUnknown>(site.detach()));
     }
-    IAddInSite* site = nullptr;
-    HRESULT hr = createProbeSite(&site);
-    if (FAILED(hr)) return hr;
-    BSTR clsname = SysAllocString(record.clsname.c_str());
-    BSTR file = SysAllocString(record.file_name.c_str());
-    hr = site->initialize(clsname, 0, static_cast<short>(record.type), file);
-    SysFreeString(clsname);
-    SysFreeString(file);
-    if (FAILED(hr)) {
-        site->Release();
-        return E_FAIL;
-    }
-    record.objects.push_back(site);
-    return site->QueryInterface(IID_IAddInSite, reinterpret_cast<void**>(ppvObject));
+    return record.objects.back()->QueryInterface(IID_IAddInSite,
+                                                  reinterpret_cast<void**>(ppvObject));
 }
 
+// The site is found by identity among every record's handed-out sites, whatever name its
+// class was loaded under; probe and shared sites are never among them.
 HRESULT AddInServiceEx::releaseObject(IUnknown* src) {
     if (src == nullptr) return S_OK;
-    IAddInSite* site = nullptr;
-    if (FAILED(src->QueryInterface(IID_IAddInSite, reinterpret_cast<void**>(&site)))) return S_OK;
-    const std::wstring key = site_name(site);
-    site->Release();
-    auto found = m_objects.find(key);
-    if (found == m_objects.end() || same_object(found->second.baseObj, src)) return S_OK;
-    auto& objects = found->second.objects;
-    for (auto it = objects.begin(); it != objects.end(); ++it) {
-        if (same_object(*it, src)) {
-            IUnknown* released = *it;
-            objects.erase(it);
-            released->Release();
-            break;
-        }
-    }
+    InterfaceHolder<IAddInSite> site;
+    if (FAILED(src->QueryInterface(IID_IAddInSite, site.put_void()))) return S_OK;
+    const InterfaceHolder<IUnknown> target = identity(site.get());
+    // Released on return, once the records are no longer being walked: a site's end runs
+    // the add-in's, which may call back into the page.
+    const InterfaceHolder<IUnknown> released = takeHandedOut(target.get());
     return S_OK;
 }
 
+InterfaceHolder<IUnknown> AddInServiceEx::takeHandedOut(IUnknown* target) {
+    if (target == nullptr) return InterfaceHolder<IUnknown>();
+    for (auto& entry : m_objects) {
+        auto& objects = entry.second.objects;
+        for (auto it = objects.begin(); it != objects.end(); ++it) {
+            if (identity(it->get()).get() != target) continue;
+            InterfaceHolder<IUnknown> taken = std::move(*it);
+            objects.erase(it);
+            return taken;
+        }
+    }
+    return InterfaceHolder<IUnknown>();
+}
+
+// Built without C++ allocation: nothing here can throw, and a text that cannot be had
+// leaves the stored one as it was.
 HRESULT AddInServiceEx::setLocale(BSTR locale) {
-    if (locale == nullptr || SysStringLen(locale) == 0) return S_OK;
-    const std::wstring joined = bstr_text(m_locale) + bstr_text(locale);
-    BSTR grown = SysAllocStringLen(joined.c_str(), static_cast<UINT>(joined.size()));
-    if (grown == nullptr) return S_OK;  // the stored text stays as it was
-    SysFreeString(m_locale);
-    m_locale = grown;
+    const UINT added = SysStringLen(locale);
+    if (added == 0) return S_OK;
+    const UINT held = SysStringLen(m_locale.get());
+    BSTR grown = SysAllocStringLen(nullptr, held + added);
+    if (grown == nullptr) return S_OK;
+    if (held != 0) std::memcpy(grown, m_locale.get(), held * sizeof(OLECHAR));
+    std::memcpy(grown + held, locale, added * sizeof(OLECHAR));
+    m_locale.reset(grown);
     return S_OK;
 }
 
