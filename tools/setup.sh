@@ -12,7 +12,7 @@ declare -A GROUPS_PACKAGES=(
             libjsoncpp-dev libboost-dev clang libclang-rt-14-dev"
     [windows]="g++-mingw-w64-x86-64 g++-mingw-w64-i686 mingw-w64-tools libwine-dev wine wine64 wine32:i386
                libjsoncpp-dev dpkg-dev libboost-dev"
-    [linux32]="g++-multilib libjsoncpp-dev:i386"
+    [linux32]="g++-multilib libjsoncpp-dev:i386 qemu-user"
     [browser]="chromium python3 fonts-dejavu-core"
     [scripts]="python3"
 )

@@ -33,7 +33,7 @@ namespace chrome_test {
 #define VELMOR_HOST_FILE_NAME "VelmorQuillonChr" VELMOR_PLATFORM
 #endif
 #ifndef VELMOR_ADDIN_FILE_NAME
-#define VELMOR_ADDIN_FILE_NAME "VelmorPlovik" VELMOR_PLATFORM ".so"
+#define VELMOR_ADDIN_FILE_NAME "VelmorPlovik" VELMOR_ADDIN_PLATFORM ".so"
 #endif
 
 inline const char* host_path() { return VELMOR_CHROME_HOST; }

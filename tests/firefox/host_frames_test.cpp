@@ -63,7 +63,7 @@ protected:
     virtual const char* addInLibrary() const { return VELMOR_STUB_ADDIN; }
     std::string componentPath() const override {
         m_installed = m_folder.copyIn(addInLibrary(),
-                                      "VelmorPlovik" VELMOR_PLATFORM VELMOR_LIBRARY_SUFFIX);
+                                      "VelmorPlovik" VELMOR_ADDIN_PLATFORM VELMOR_LIBRARY_SUFFIX);
         return m_folder.copyIn(VELMOR_FIREFOX_COMPONENT,
                                "VelmorQuillonFF" VELMOR_PLATFORM VELMOR_LIBRARY_SUFFIX);
     }

@@ -190,7 +190,7 @@ TEST_F(Service, ASiteConnectsOnlyKindsWithAnAdapter) {
 class UnderItsLinkName : public ComponentFixture {
 protected:
     std::string componentPath() const override {
-        m_folder.copyIn(VELMOR_ADDIN_LIBRARY, "VelmorPlovik" VELMOR_PLATFORM VELMOR_LIBRARY_SUFFIX);
+        m_folder.copyIn(VELMOR_ADDIN_LIBRARY, "VelmorPlovik" VELMOR_ADDIN_PLATFORM VELMOR_LIBRARY_SUFFIX);
         return m_folder.copyIn(VELMOR_FIREFOX_COMPONENT,
                                "VelmorQuillonFF" VELMOR_PLATFORM "-31.0" VELMOR_LIBRARY_SUFFIX);
     }
@@ -211,7 +211,7 @@ class InAFolderBeyondAscii : public ComponentFixture {
 protected:
     std::string componentPath() const override {
         const std::string place = "Fire\xC3\xB3x \xD0\x96\xE2\x82\xAC/";
-        m_folder.copyIn(VELMOR_ADDIN_LIBRARY, place + "VelmorPlovik" VELMOR_PLATFORM VELMOR_LIBRARY_SUFFIX);
+        m_folder.copyIn(VELMOR_ADDIN_LIBRARY, place + "VelmorPlovik" VELMOR_ADDIN_PLATFORM VELMOR_LIBRARY_SUFFIX);
         return m_folder.copyIn(VELMOR_FIREFOX_COMPONENT,
                                place + "VelmorQuillonFF" VELMOR_PLATFORM VELMOR_LIBRARY_SUFFIX);
     }

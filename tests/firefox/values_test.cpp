@@ -19,7 +19,7 @@ namespace {
 class Values : public ComponentFixture {
 protected:
     std::string componentPath() const override {
-        m_installed = m_folder.copyIn(VELMOR_STUB_ADDIN, "VelmorPlovik" VELMOR_PLATFORM VELMOR_LIBRARY_SUFFIX);
+        m_installed = m_folder.copyIn(VELMOR_STUB_ADDIN, "VelmorPlovik" VELMOR_ADDIN_PLATFORM VELMOR_LIBRARY_SUFFIX);
         return m_folder.copyIn(VELMOR_FIREFOX_COMPONENT,
                                "VelmorQuillonFF" VELMOR_PLATFORM VELMOR_LIBRARY_SUFFIX);
     }

@@ -108,7 +108,9 @@ bool FrameDriver::start(const std::string& program, const std::vector<std::strin
         ::dup2(toHost[0], STDIN_FILENO);
         ::dup2(fromHost[1], STDOUT_FILENO);
         ::signal(SIGPIPE, SIG_DFL);
-        ::execve(program.c_str(), argv.data(), envp.data());
+        // A bare name is looked up on PATH, as a shell would ("wine": the loader the machine
+        // can run, tools/wine_run.sh's choice).
+        ::execvpe(program.c_str(), argv.data(), envp.data());
         ::_exit(127);
     }
     ::close(toHost[0]);

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <string>
 
 namespace velmor_test {
@@ -15,6 +16,12 @@ namespace {
 
 // As long as a program of the tests may take to end, as on Windows.
 const std::chrono::seconds kDeadline(30);
+
+#ifndef VELMOR_PROGRAM_RUNNER
+#define VELMOR_PROGRAM_RUNNER ""
+#endif
+// The program that starts this build's programs, or "" where they start by themselves.
+const char* const kRunner = VELMOR_PROGRAM_RUNNER;
 
 // Reads `fd` until the writer closes it; false when the deadline passes first.
 bool read_until_closed(int fd, std::string& output) {
@@ -53,7 +60,11 @@ std::string program_output(const std::string& program, const std::string& argume
         ::dup2(ends[1], STDERR_FILENO);
         ::close(ends[0]);
         ::close(ends[1]);
-        ::execl(program.c_str(), program.c_str(), argument.c_str(), static_cast<char*>(nullptr));
+        if (std::strlen(kRunner) == 0) {
+            ::execl(program.c_str(), program.c_str(), argument.c_str(), static_cast<char*>(nullptr));
+        } else {
+            ::execl(kRunner, kRunner, program.c_str(), argument.c_str(), static_cast<char*>(nullptr));
+        }
         ::_exit(127);
     }
     ::close(ends[1]);

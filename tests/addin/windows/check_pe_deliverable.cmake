@@ -1,8 +1,10 @@
-# Fails unless the DLL exports exactly EXPORTS (by default the add-in's three entry points) and
-# needs no runtime DLL of the compiler (libstdc++, libgcc, libwinpthread) beside it.
+# Fails unless the DLL exports exactly EXPORTS (names separated by commas; by default the
+# add-in's three entry points) and needs no runtime DLL of the compiler (libstdc++, libgcc,
+# libwinpthread) beside it.
 if(NOT DEFINED EXPORTS)
-    set(EXPORTS "DestroyObject;GetClassNames;GetClassObject")
+    set(EXPORTS "DestroyObject,GetClassNames,GetClassObject")
 endif()
+string(REPLACE "," ";" EXPORTS "${EXPORTS}")
 list(SORT EXPORTS)
 execute_process(COMMAND ${OBJDUMP} -p ${LIBRARY} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
