@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <string>
 
 #include "component_fixture.h"
 #include "pty_scanner.h"
@@ -12,15 +11,6 @@
 namespace velmor_test {
 
 constexpr std::chrono::milliseconds kDeadline{5000};
-
-// What a component says of the port it is given: Claimed read first (a probe), then Claim.
-inline std::string claim_outcome(Component& component) {
-    const bool claimed = component.readBool(u"Claimed");
-    const bool claim = component.call(u"Claim");
-    return std::string("Claimed ") + (claimed ? "true" : "false") + ", Claim " +
-           (claim ? "true" : "false");
-}
-constexpr const char* kRefused = "Claimed true, Claim false";
 
 class ScannerTest : public ComponentFixture {
 protected:
