@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <system_error>
 
+#include "controlling_terminal_linux.h"
 #include "log_event.h"
 #include "string_conv.h"
 
@@ -27,9 +29,10 @@ struct SpeedCode {
     int bitsPerSecond;
     speed_t code;
 };
-constexpr SpeedCode kSpeeds[] = {{1200, B1200},   {2400, B2400},   {4800, B4800},
-                                 {9600, B9600},   {19200, B19200}, {38400, B38400},
-                                 {57600, B57600}};
+constexpr SpeedCode kSpeeds[] = {
+    {1200, B1200},     {2400, B2400},     {4800, B4800},     {9600, B9600},
+    {19200, B19200},   {38400, B38400},   {57600, B57600},   {115200, B115200},
+    {230400, B230400}, {460800, B460800}, {921600, B921600}};
 
 bool speed_code(int bitsPerSecond, speed_t* code) {
     for (const SpeedCode& s : kSpeeds) {
@@ -99,13 +102,15 @@ bool SerialPortReader::Open() {
     // thread only reads after poll() says there is input.
     m_portDesc = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (m_portDesc < 0) return false;
-    if (!is_terminal(m_portDesc)) {
-        closeDescriptors();  // refused exactly like a port that does not open
+    // Each is refused exactly like a port that does not open, before anything on the line
+    // changes: what is no terminal, a terminal a person types into, a line someone else holds.
+    if (!is_terminal(m_portDesc) || is_controlling_terminal(m_portDesc) || !holdLine()) {
+        releasePort();
         return false;
     }
     m_wakeDesc = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (m_wakeDesc < 0) {
-        closeDescriptors();
+        releasePort();
         return false;
     }
     SetPortParams();
@@ -115,10 +120,31 @@ bool SerialPortReader::Open() {
         m_thread = std::thread(&SerialPortReader::threadFunc, this);
     } catch (const std::system_error&) {
         m_isOpened.store(false);
-        closeDescriptors();
+        releasePort();
         return false;
     }
     return true;
+}
+
+bool SerialPortReader::holdLine() {
+    // The lock, not the terminal's exclusive mode, keeps out a second claimant of our own
+    // kind: exclusive mode does not stop root, nor a descriptor opened before it was set.
+    if (::flock(m_portDesc, LOCK_EX | LOCK_NB) != 0) return false;
+    if (::tcgetattr(m_portDesc, &m_foundSettings) != 0) {
+        ::flock(m_portDesc, LOCK_UN);
+        return false;
+    }
+    ::ioctl(m_portDesc, TIOCEXCL);  // other programs' opens fail from now on
+    m_lineHeld = true;
+    return true;
+}
+
+void SerialPortReader::releaseLine() {
+    if (!m_lineHeld) return;
+    ::tcsetattr(m_portDesc, TCSANOW, &m_foundSettings);
+    ::ioctl(m_portDesc, TIOCNXCL);
+    ::flock(m_portDesc, LOCK_UN);
+    m_lineHeld = false;
 }
 
 void SerialPortReader::SetPortParams() {
@@ -202,10 +228,11 @@ void SerialPortReader::Close() {
     ssize_t written = ::write(m_wakeDesc, &one, sizeof one);
     (void)written;  // an eventfd write can only fail when its counter is full
     m_thread.join();  // the thread must be gone before its descriptors are closed
-    closeDescriptors();
+    releasePort();
 }
 
-void SerialPortReader::closeDescriptors() {
+void SerialPortReader::releasePort() {
+    releaseLine();
     if (m_portDesc >= 0) ::close(m_portDesc);
     if (m_wakeDesc >= 0) ::close(m_wakeDesc);
     m_portDesc = -1;

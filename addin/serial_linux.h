@@ -1,7 +1,11 @@
 #pragma once
 // The Linux port reader: a terminal device, put into raw input, read by one thread per open
 // reader. The thread blocks in poll() on the device and on a wake-up descriptor, so an idle
-// port costs nothing and Close ends the thread at once.
+// port costs nothing and Close ends the thread at once. While open, the line is held alone
+// (an advisory lock, and the terminal's exclusive mode); Close gives it back with the
+// settings it had.
+
+#include <termios.h>
 
 #include <atomic>
 #include <thread>
@@ -17,14 +21,18 @@ public:
     void Close() override;
 
 private:
+    bool holdLine();
+    void releaseLine();
     void SetPortParams();
     void threadFunc();
     bool readAvailable();
     bool waitForStop(int timeoutMs);
-    void closeDescriptors();
+    void releasePort();  // the line as it was found, and every descriptor closed
 
     int m_portDesc = -1;
     int m_wakeDesc = -1;  // eventfd: Close writes it to wake the thread
+    bool m_lineHeld = false;  // locked and exclusive, with its settings in m_foundSettings
+    termios m_foundSettings{};
     std::thread m_thread;
     std::atomic<bool> m_isOpened{false};
 };

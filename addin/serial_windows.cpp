@@ -1,6 +1,7 @@
 #include "serial_windows.h"
 
 #include "log_event.h"
+#include "port_name.h"
 
 namespace {
 
@@ -44,6 +45,9 @@ bool SerialPortReader::Open() {
     if (m_hThread != INVALID_HANDLE_VALUE) return true;
     const std::wstring port = getPort();
     log_event(L"SerialPortReader::Open %ls", port.c_str());
+    // A name that is no local port is refused like a port that does not open, unopened.
+    const std::wstring path = local_port_path(port);
+    if (path.empty()) return false;
 
     m_hStopEvent = new_auto_reset_event();
     m_hReadEvent = new_auto_reset_event();
@@ -51,8 +55,7 @@ bool SerialPortReader::Open() {
         releaseHandles();
         return false;
     }
-    // The name as the user gave it: ports above COM9 need the "\\.\" form written out.
-    m_hPort = CreateFileW(port.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+    m_hPort = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                           FILE_FLAG_OVERLAPPED, nullptr);
     if (m_hPort == INVALID_HANDLE_VALUE || !is_comm_device(m_hPort)) {
         releaseHandles();  // so that the next Open starts afresh

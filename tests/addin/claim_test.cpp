@@ -23,9 +23,11 @@ TEST_F(ScannerTest, ClaimOpensAndCloseReleases) {
     attach(PtyScanner::Mode::kCanonical);
     EXPECT_TRUE(component().call(u"Claim"));
     EXPECT_EQ(scanner().openersInProcess(), 1);
+    EXPECT_TRUE(scanner().exclusive()) << "other programs may open the claimed line";
     EXPECT_TRUE(component().readBool(u"Claimed"));
     EXPECT_TRUE(component().call(u"Close"));
     EXPECT_EQ(scanner().openersInProcess(), 0);
+    EXPECT_FALSE(scanner().exclusive());
     EXPECT_TRUE(component().call(u"Close"));  // closing twice is harmless
 }
 
@@ -47,15 +49,29 @@ TEST_F(ScannerTest, SecondClaimKeepsTheOpenDevice) {
         << "a second Claim must not reopen the device with the new settings";
 }
 
-TEST_F(ScannerTest, ReadingClaimedOfAFreePortProbesAndLeavesItClosed) {
-    attach(PtyScanner::Mode::kCanonical);
+TEST_F(ScannerTest, ReadingClaimedOfAFreePortProbesAndLeavesItAsItWas) {
+    attach(PtyScanner::Mode::kKernelDefaults);
+    const termios found = scanner().settings();
     ASSERT_TRUE(component().setInt(u"Speed", 4800));
     EXPECT_FALSE(component().readBool(u"Claimed"));
     EXPECT_EQ(scanner().openersInProcess(), 0);
-    // The probe opened the device, so the line settings were applied to it.
-    EXPECT_EQ(cfgetispeed(&static_cast<const termios&>(scanner().settings())), B4800);
+    EXPECT_FALSE(scanner().exclusive());
+    EXPECT_TRUE(same_settings(scanner().settings(), found)) << "the probe left its settings";
     scanner().send("1\n");
     EXPECT_FALSE(m_host.waitForEvents(1, std::chrono::milliseconds(100)));
+}
+
+// A line that was a terminal before (or is the next program's) gets back what it had.
+TEST_F(ScannerTest, CloseGivesTheLineBackWithTheSettingsItHad) {
+    attach(PtyScanner::Mode::kKernelDefaults);
+    const termios found = scanner().settings();
+    ASSERT_EQ(found.c_lflag & (ICANON | ECHO), static_cast<tcflag_t>(ICANON | ECHO));
+    ASSERT_TRUE(component().setInt(u"Speed", 19200));
+    ASSERT_TRUE(component().call(u"Claim"));
+    EXPECT_EQ(scanner().settings().c_lflag & (ICANON | ECHO), 0u) << "raw while claimed";
+    ASSERT_TRUE(component().call(u"Close"));
+    EXPECT_TRUE(same_settings(scanner().settings(), found));
+    EXPECT_EQ(scanner().settings().c_lflag & (ICANON | ECHO), static_cast<tcflag_t>(ICANON | ECHO));
 }
 
 TEST_F(ScannerTest, AnAbsentPortCannotBeClaimed) {

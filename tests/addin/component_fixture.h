@@ -4,10 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "fake_host.h"
 
 namespace velmor_test {
+
+// What a component says of the port it is given: Claimed read first (a probe), then Claim.
+inline std::string claim_outcome(Component& component) {
+    const bool claimed = component.readBool(u"Claimed");
+    const bool claim = component.call(u"Claim");
+    return std::string("Claimed ") + (claimed ? "true" : "false") + ", Claim " +
+           (claim ? "true" : "false");
+}
+constexpr const char* kRefused = "Claimed true, Claim false";
 
 class ComponentFixture : public ::testing::Test {
 protected:

@@ -1,6 +1,7 @@
 #include "program_output.h"
 
-#include <poll.h>
+#include "read_before.h"
+
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,19 +27,9 @@ const char* const kRunner = VELMOR_PROGRAM_RUNNER;
 // Reads `fd` until the writer closes it; false when the deadline passes first.
 bool read_until_closed(int fd, std::string& output) {
     const auto deadline = std::chrono::steady_clock::now() + kDeadline;
-    char buffer[256];
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return false;
-        pollfd readable = {fd, POLLIN, 0};
-        const int ready = ::poll(&readable, 1, static_cast<int>(left.count()));
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) return false;
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return true;
-        output.append(buffer, static_cast<size_t>(got));
+        const ReadResult result = read_before(fd, &output, deadline);
+        if (result != ReadResult::eData) return result == ReadResult::eEnd;
     }
 }
 

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <stdexcept>
 #include <thread>
@@ -101,6 +102,12 @@ termios PtyScanner::settings() const {
     return tio;
 }
 
+bool PtyScanner::exclusive() const {
+    int on = 0;
+    if (ioctl(m_slave, TIOCGEXCL, &on) != 0) throw std::runtime_error("TIOCGEXCL failed");
+    return on != 0;
+}
+
 int PtyScanner::openersInProcess() const {
     struct stat ours {};
     fstat(m_slave, &ours);
@@ -116,6 +123,12 @@ int PtyScanner::openersInProcess() const {
     }
     closedir(dir);
     return count;
+}
+
+bool same_settings(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc) &&
+           cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
 }
 
 void PtyScanner::unplug() {

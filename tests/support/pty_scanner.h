@@ -37,6 +37,8 @@ public:
     bool waitUntilTaken(std::chrono::milliseconds timeout) const;
     // The line settings as the device holds them now.
     termios settings() const;
+    // Whether the line is in the terminal's exclusive mode (further opens refused).
+    bool exclusive() const;
     // How many descriptors of this process have the slave side open, ours aside.
     int openersInProcess() const;
     // The scanner goes away: the master side is closed.
@@ -47,5 +49,8 @@ private:
     int m_slave = -1;  // kept open so the line and its settings outlive the add-in's use
     std::string m_path;
 };
+
+// Whether two sets of line settings are the same in every field a program can set.
+bool same_settings(const termios& a, const termios& b);
 
 }  // namespace velmor_test

@@ -12,7 +12,9 @@ constexpr DWORD kAnswerDeadlineMs = 5000;
 std::wstring wide(const char* ascii) { return std::wstring(ascii, ascii + strlen(ascii)); }
 
 HANDLE open_port(const char* name, std::string* error) {
-    HANDLE port = CreateFileW(wide(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+    // The device namespace's form: the only one that reaches COM10 and above.
+    const std::wstring path = L"\\\\.\\" + wide(name);
+    HANDLE port = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                               OPEN_EXISTING, 0, nullptr);
     if (port == INVALID_HANDLE_VALUE) {
         *error += std::string("cannot open ") + name + " (error " +
