@@ -23,11 +23,11 @@ TEST_F(ScannerTest, ClaimOpensAndCloseReleases) {
     attach(PtyScanner::Mode::kCanonical);
     EXPECT_TRUE(component().call(u"Claim"));
     EXPECT_EQ(scanner().openersInProcess(), 1);
-    EXPECT_TRUE(scanner().exclusive()) << "other programs may open the claimed line";
+    expectExclusive(true, "the claimed line is closed to other programs");
     EXPECT_TRUE(component().readBool(u"Claimed"));
     EXPECT_TRUE(component().call(u"Close"));
     EXPECT_EQ(scanner().openersInProcess(), 0);
-    EXPECT_FALSE(scanner().exclusive());
+    expectExclusive(false, "the released line is open to other programs");
     EXPECT_TRUE(component().call(u"Close"));  // closing twice is harmless
 }
 
@@ -55,7 +55,7 @@ TEST_F(ScannerTest, ReadingClaimedOfAFreePortProbesAndLeavesItAsItWas) {
     ASSERT_TRUE(component().setInt(u"Speed", 4800));
     EXPECT_FALSE(component().readBool(u"Claimed"));
     EXPECT_EQ(scanner().openersInProcess(), 0);
-    EXPECT_FALSE(scanner().exclusive());
+    expectExclusive(false, "the probed line is left open to other programs");
     EXPECT_TRUE(same_settings(scanner().settings(), found)) << "the probe left its settings";
     scanner().send("1\n");
     EXPECT_FALSE(m_host.waitForEvents(1, std::chrono::milliseconds(100)));

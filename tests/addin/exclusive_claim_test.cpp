@@ -43,7 +43,7 @@ protected:
 TEST_F(ExclusiveClaimTest, ASecondComponentInTheProcessCannotTakeTheLine) {
     attach(PtyScanner::Mode::kRaw);
     ASSERT_TRUE(component().call(u"Claim"));
-    EXPECT_TRUE(scanner().exclusive());
+    expectExclusive(true, "the claimed line is closed to other programs");
     const termios claimed = scanner().settings();
 
     FakeHost otherHost;
@@ -57,7 +57,7 @@ TEST_F(ExclusiveClaimTest, ASecondComponentInTheProcessCannotTakeTheLine) {
     EXPECT_TRUE(otherHost.events().empty());
 
     ASSERT_TRUE(component().call(u"Close"));
-    EXPECT_FALSE(scanner().exclusive());
+    expectExclusive(false, "the released line is open to other programs");
     EXPECT_TRUE(other.call(u"Claim")) << "a released line is free for the next claimant";
 }
 

@@ -2,8 +2,11 @@
 // replaced by their defaults, so the properties then show what applies.
 
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <cstdio>
 
 #include "scanner_fixture.h"
 #include "termios_recorder.h"
@@ -61,6 +64,20 @@ void expect_raw_input(const termios& t) {
     EXPECT_EQ(t.c_cc[VTIME], 0);
 }
 
+// Whether a line of the system running the test keeps `settings` at all: qemu-user, for one,
+// has no highest rate. Asked of a pseudo-terminal of its own.
+bool system_keeps(const SettingCase& c, const termios& settings) {
+    int master = -1;
+    int slave = -1;
+    termios wanted = settings;
+    if (openpty(&master, &slave, nullptr, &wanted, nullptr) != 0) return true;
+    termios kept{};
+    const bool keeps = tcgetattr(slave, &kept) == 0 && c.applied(kept);
+    close(slave);
+    close(master);
+    return keeps;
+}
+
 class LineSettingsTest : public ScannerTest, public ::testing::WithParamInterface<SettingCase> {};
 
 TEST_P(LineSettingsTest, AppliedAtOpen) {
@@ -72,7 +89,9 @@ TEST_P(LineSettingsTest, AppliedAtOpen) {
     termios requested{};
     ASSERT_TRUE(requested_settings(scanner().path(), &requested)) << "no settings reached the line";
     EXPECT_TRUE(c.applied(requested)) << c.what;
-    if (c.lineKeepsIt) {
+    if (c.lineKeepsIt && !system_keeps(c, requested)) {
+        std::printf("not checked here (no line of this system keeps it): %s on the line\n", c.what);
+    } else if (c.lineKeepsIt) {
         EXPECT_TRUE(c.applied(scanner().settings())) << c.what << " on the line";
     }
     EXPECT_EQ(component().readInt(c.prop), c.readBack) << c.what;

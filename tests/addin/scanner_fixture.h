@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "component_fixture.h"
 #include "pty_scanner.h"
@@ -22,6 +24,17 @@ protected:
     }
 
     PtyScanner& scanner() { return *m_scanner; }
+
+    // The line's exclusive mode is `expected`. Where the system running the test cannot tell
+    // (qemu-user lacks the request), the check is said to be not made rather than passed.
+    void expectExclusive(bool expected, const char* what) {
+        const std::optional<bool> exclusive = m_scanner->exclusive();
+        if (!exclusive) {
+            std::printf("not checked here (the line's exclusive mode cannot be read): %s\n", what);
+            return;
+        }
+        EXPECT_EQ(*exclusive, expected) << what;
+    }
 
     std::vector<std::u16string> codes() const {
         std::vector<std::u16string> out;

@@ -49,7 +49,7 @@ TEST_F(ScannerTest, AnotherSessionsTerminalIsRefusedUntilNobodyHoldsIt) {
     EXPECT_EQ(claim_outcome(component()), kRefused);
     EXPECT_EQ(scanner().openersInProcess(), 0);
     EXPECT_TRUE(same_settings(scanner().settings(), found)) << "the refused line was changed";
-    EXPECT_FALSE(scanner().exclusive());
+    expectExclusive(false, "the refused line is left open to other programs");
 
     EXPECT_EQ(holder.finish(kChildDeadline), "exit 0");
     EXPECT_EQ(claim_outcome(component()), "Claimed false, Claim true")

@@ -102,10 +102,12 @@ termios PtyScanner::settings() const {
     return tio;
 }
 
-bool PtyScanner::exclusive() const {
+std::optional<bool> PtyScanner::exclusive() const {
     int on = 0;
-    if (ioctl(m_slave, TIOCGEXCL, &on) != 0) throw std::runtime_error("TIOCGEXCL failed");
-    return on != 0;
+    if (ioctl(m_slave, TIOCGEXCL, &on) == 0) return on != 0;
+    // A kernel answers this on any terminal; only a user-mode emulator lacks it.
+    if (errno == ENOSYS) return std::nullopt;
+    throw std::runtime_error("TIOCGEXCL failed");
 }
 
 int PtyScanner::openersInProcess() const {

@@ -6,6 +6,7 @@
 #include <termios.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 namespace velmor_test {
@@ -37,8 +38,9 @@ public:
     bool waitUntilTaken(std::chrono::milliseconds timeout) const;
     // The line settings as the device holds them now.
     termios settings() const;
-    // Whether the line is in the terminal's exclusive mode (further opens refused).
-    bool exclusive() const;
+    // Whether the line is in the terminal's exclusive mode (further opens refused); nothing
+    // where the system running the test cannot tell (an emulator without that request).
+    std::optional<bool> exclusive() const;
     // How many descriptors of this process have the slave side open, ours aside.
     int openersInProcess() const;
     // The scanner goes away: the master side is closed.
