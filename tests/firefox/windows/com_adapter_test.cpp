@@ -466,6 +466,19 @@ TEST_F(ComAddIn, EventsAfterTheSiteHasGoneReachNothing) {
     }
 }
 
+// The add-in may keep its connection beyond the browser's end, which unloads the component:
+// the code of the connection stays loaded, and the events the add-in's thread sends then are
+// refused (the call lands in a connection cut off its site, never in unloaded code).
+TEST_F(ComAddIn, AConnectionTheAddInKeepsOutlivesTheComponentsUnloading) {
+    call(u"OutliveDone", list_of({int_variant(0)}));
+    m_site = nullptr;
+    m_service = nullptr;
+    m_page = nullptr;
+    m_browser.reset();  // its libraries unloaded, the component's among them
+    EXPECT_EQ(0, fixture().sendLateEvents(3));
+    EXPECT_EQ(0, fixture().counters().connectionRefs);
+}
+
 // ---- the adapter on its own
 
 // A listener that answers as told and records the profile reads and the errors.
