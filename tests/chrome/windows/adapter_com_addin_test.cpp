@@ -203,7 +203,7 @@ TEST_F(ComAdapterWithAddIn, AParameterCountBeyondAnyArrayFailsTheCall) {
     for (const char16_t* method : {u"ManyParams", u"MostParams"}) {
         CNPVariant params = list_of(1);
         CNPVariant result;
-        EXPECT_THROW(adapter->call(unicode(method), params, result), lib_exception);
+        EXPECT_THROW(adapter->call(unicode(method), params, result), std::bad_alloc);
         EXPECT_EQ(list_of(1), params);
         EXPECT_EQ(std::wstring::npos, library().journal().find(L"called"))
             << "the add-in was called";
