@@ -470,13 +470,22 @@ TEST_F(ComAddIn, EventsAfterTheSiteHasGoneReachNothing) {
 // the code of the connection stays loaded, and the events the add-in's thread sends then are
 // refused (the call lands in a connection cut off its site, never in unloaded code).
 TEST_F(ComAddIn, AConnectionTheAddInKeepsOutlivesTheComponentsUnloading) {
-    call(u"OutliveDone", list_of({int_variant(0)}));
-    m_site = nullptr;
-    m_service = nullptr;
-    m_page = nullptr;
-    m_browser.reset();  // its libraries unloaded, the component's among them
-    EXPECT_EQ(0, fixture().sendLateEvents(3));
-    EXPECT_EQ(0, fixture().counters().connectionRefs);
+    for (int32_t fails : {0, 1}) {
+        if (!m_browser) {  // a browser of its own again, which loads the component anew
+            ComponentFixture::SetUp();
+            m_service = newService(m_page);
+            ASSERT_TRUE(m_service);
+            m_site = loadAndCreate(m_service, u"Probe");
+            ASSERT_TRUE(m_site);
+        }
+        call(u"OutliveDone", list_of({int_variant(fails)}));
+        m_site = nullptr;
+        m_service = nullptr;
+        m_page = nullptr;
+        m_browser.reset();  // its libraries unloaded, the component's among them
+        EXPECT_EQ(0, fixture().sendLateEvents(3)) << "Done failing: " << fails;
+        EXPECT_EQ(0, fixture().counters().connectionRefs) << "Done failing: " << fails;
+    }
 }
 
 // ---- the adapter on its own
