@@ -53,6 +53,7 @@ public:
             m_held = true;
             m_holdChanged.notify_all();
             m_holdChanged.wait(lock, [&] { return !m_holding; });
+            if (m_whenReleased) m_whenReleased();
         }
         lock.unlock();
         return reached("SetStatusLine");
@@ -82,10 +83,12 @@ public:
         return &m_info;
     }
 
-    // Status lines stay in the adapter until released.
-    void holdStatusLines() {
+    // Status lines stay in the adapter until released; `whenReleased` runs then, still in the
+    // adapter.
+    void holdStatusLines(std::function<void()> whenReleased) {
         std::lock_guard<std::mutex> lock(m_holdLock);
         m_holding = true;
+        m_whenReleased = std::move(whenReleased);
     }
     // Waits (10 s at most) for a status line to be held.
     bool awaitHeldStatusLine() {
@@ -124,6 +127,7 @@ private:
     std::condition_variable m_holdChanged;
     bool m_holding = false;
     bool m_held = false;
+    std::function<void()> m_whenReleased;
 };
 
 // Runs `call` on a thread of its own and waits for it.
@@ -196,13 +200,10 @@ TEST_F(RelayThreads, EveryCallButThePlatformInformationPassesFromAnotherThread) 
 // the thread reach nothing.
 TEST_F(RelayThreads, CuttingTheHostWaitsForAnotherThreadsCallInTheAdapter) {
     Text word = text("w");
-    m_adapter.holdStatusLines();
     std::atomic<bool> cutReturned{false};
     bool cutBeforeTheCallEnded = true;
-    std::thread caller([&] {
-        m_relay.SetStatusLine(&word[0]);
-        cutBeforeTheCallEnded = cutReturned.load();
-    });
+    m_adapter.holdStatusLines([&] { cutBeforeTheCallEnded = cutReturned.load(); });
+    std::thread caller([&] { m_relay.SetStatusLine(&word[0]); });
     ASSERT_TRUE(m_adapter.awaitHeldStatusLine()) << "the thread's status line in the adapter";
     std::thread cutter([&] {
         m_relay.cutHostOff();
