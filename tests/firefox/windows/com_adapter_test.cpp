@@ -449,42 +449,31 @@ TEST_F(ComAddIn, TheAddInsOwnThreadAndTheMainThreadCallTogether) {
 
 // A thread of the add-in that outlives Done, whether Done succeeds or fails, reaches no site
 // once the site has gone: its events are refused, and the adapter ends with its reference.
+// Also once the browser has ended and unloaded its libraries, the component's among them: the
+// connection's code stays loaded, and the events land in a connection cut off its site.
 TEST_F(ComAddIn, EventsAfterTheSiteHasGoneReachNothing) {
-    for (int32_t fails : {0, 1}) {
-        if (!m_site) {
-            m_service = newService(m_page);
-            ASSERT_TRUE(m_service);
-            m_site = loadAndCreate(m_service, u"Probe");
-            ASSERT_TRUE(m_site);
+    for (bool browserEnds : {false, true}) {
+        for (int32_t fails : {0, 1}) {
+            const std::string what = std::string(browserEnds ? "browser ended, " : "") +
+                                     "Done failing: " + std::to_string(fails);
+            if (!m_browser) ComponentFixture::SetUp();  // loads the component anew
+            if (!m_site) {
+                m_service = newService(m_page);
+                ASSERT_TRUE(m_service);
+                m_site = loadAndCreate(m_service, u"Probe");
+                ASSERT_TRUE(m_site);
+            }
+            call(u"OutliveDone", list_of({int_variant(fails)}));
+            m_site = nullptr;
+            m_service = nullptr;
+            EXPECT_EQ(0, fixture().counters().liveObjects) << what;
+            if (browserEnds) {
+                m_page = nullptr;
+                m_browser.reset();
+            }
+            EXPECT_EQ(0, fixture().sendLateEvents(3)) << what;
+            EXPECT_EQ(0, fixture().counters().connectionRefs) << what;
         }
-        call(u"OutliveDone", list_of({int_variant(fails)}));
-        m_site = nullptr;
-        m_service = nullptr;
-        EXPECT_EQ(0, fixture().counters().liveObjects) << "Done failing: " << fails;
-        EXPECT_EQ(0, fixture().sendLateEvents(3)) << "Done failing: " << fails;
-        EXPECT_EQ(0, fixture().counters().connectionRefs) << "Done failing: " << fails;
-    }
-}
-
-// The add-in may keep its connection beyond the browser's end, which unloads the component:
-// the code of the connection stays loaded, and the events the add-in's thread sends then are
-// refused (the call lands in a connection cut off its site, never in unloaded code).
-TEST_F(ComAddIn, AConnectionTheAddInKeepsOutlivesTheComponentsUnloading) {
-    for (int32_t fails : {0, 1}) {
-        if (!m_browser) {  // a browser of its own again, which loads the component anew
-            ComponentFixture::SetUp();
-            m_service = newService(m_page);
-            ASSERT_TRUE(m_service);
-            m_site = loadAndCreate(m_service, u"Probe");
-            ASSERT_TRUE(m_site);
-        }
-        call(u"OutliveDone", list_of({int_variant(fails)}));
-        m_site = nullptr;
-        m_service = nullptr;
-        m_page = nullptr;
-        m_browser.reset();  // its libraries unloaded, the component's among them
-        EXPECT_EQ(0, fixture().sendLateEvents(3)) << "Done failing: " << fails;
-        EXPECT_EQ(0, fixture().counters().connectionRefs) << "Done failing: " << fails;
     }
 }
 
