@@ -1,9 +1,10 @@
 // The COM adapter as the add-in's connection object: each host operation goes to the site at
-// once and answers an HRESULT. The add-in's own threads may pass only the events and the event
-// buffer's depth; every other call from them fails without reaching the site, the page or a
-// box (the platform information answers the record last made on the host's thread);
-// whatever the site or a conversion throws stays here (com_addin::guarded). A VARIANT that the
-// add-in gives to be filled may be uninitialised memory: it is initialised, never cleared.
+// once, on the calling thread, and answers an HRESULT; the site's callback messages are
+// serialised by the host's output alone, so a thread of the add-in's own is heard as the
+// host's thread is. Only the add-in's object is not driven from there (IContext call), and the
+// platform information there is the record last made on the host's thread. Whatever the site
+// or a conversion throws stays here (com_addin::guarded). A VARIANT that the add-in gives to
+// be filled may be uninitialised memory: it is initialised, never cleared.
 #include <windows.h>
 #include <oleauto.h>
 
@@ -72,18 +73,16 @@ STDMETHODIMP AdapterCOM::ExternalEvent(BSTR source, BSTR message, BSTR data) {
     });
 }
 
-STDMETHODIMP AdapterCOM::CleanEventBuffer() {
-    return answer(static_cast<bool>(HomeSite(m_site)));
-}
+STDMETHODIMP AdapterCOM::CleanEventBuffer() { return answer(static_cast<bool>(Site(m_site))); }
 
 STDMETHODIMP AdapterCOM::SetStatusLine(BSTR text) {
-    const HomeSite site(m_site);
+    const Site site(m_site);
     if (!site) return E_FAIL;
     return guarded([&] { return answer(site->SetStatusLine(text_of(text))); });
 }
 
 STDMETHODIMP AdapterCOM::ResetStatusLine() {
-    const HomeSite site(m_site);
+    const Site site(m_site);
     if (!site) return E_FAIL;
     return guarded([&] {
         site->ResetStatusLine();
@@ -93,7 +92,7 @@ STDMETHODIMP AdapterCOM::ResetStatusLine() {
 
 // The page answers a "readValue" callback later, on its own: the value read now is null.
 STDMETHODIMP AdapterCOM::Read(LPCOLESTR name, VARIANT* value, IErrorLog* errorLog) {
-    const HomeSite site(m_site);
+    const Site site(m_site);
     if (!site) return E_FAIL;
     if (value == nullptr) return E_POINTER;
     ::VariantInit(value);
@@ -111,19 +110,19 @@ STDMETHODIMP AdapterCOM::Read(LPCOLESTR name, VARIANT* value, IErrorLog* errorLo
 }
 
 STDMETHODIMP AdapterCOM::Write(LPCOLESTR name, VARIANT* value) {
-    const HomeSite site(m_site);
+    const Site site(m_site);
     if (!site) return E_FAIL;
     return guarded([&] { return answer(site->Write(text_of(name), json_of(value))); });
 }
 
 STDMETHODIMP AdapterCOM::RegisterProfileAs(BSTR name) {
-    const HomeSite site(m_site);
+    const Site site(m_site);
     if (!site) return E_FAIL;
     return guarded([&] { return answer(site->RegisterProfileAs(text_of(name))); });
 }
 
 STDMETHODIMP AdapterCOM::getPropVal(BSTR name, VARIANT* value) {
-    const HomeSite site(m_site);
+    const Site site(m_site);
     if (!site) return E_FAIL;
     if (value == nullptr) return E_POINTER;
     ::VariantInit(value);
@@ -136,7 +135,7 @@ STDMETHODIMP AdapterCOM::getPropVal(BSTR name, VARIANT* value) {
 }
 
 STDMETHODIMP AdapterCOM::setPropVal(BSTR name, VARIANT* value) {
-    const HomeSite site(m_site);
+    const Site site(m_site);
     if (!site) return E_FAIL;
     return guarded([&] { return answer(site->Write(text_of(name), json_of(value))); });
 }
@@ -157,7 +156,7 @@ STDMETHODIMP AdapterCOM::AddError(LPCOLESTR /*name*/, EXCEPINFO* info) {
 
 HRESULT AdapterCOM::reportError(unsigned short wCode, BSTR source, BSTR description,
                                 long scode) {
-    const HomeSite site(m_site);
+    const Site site(m_site);
     if (!site) return E_FAIL;
     return guarded([&] {
         return answer(site->AddError(wCode, text_of(source), text_of(description), scode));
@@ -173,10 +172,10 @@ STDMETHODIMP AdapterCOM::CreateAddInWindow(BSTR, BSTR, long, long, RECT*, long, 
     return E_NOTIMPL;
 }
 
-// A box from another thread fails without showing, the answer left as the add-in had it.
+// A box shows on the thread that asks for it. The site is only asked whether there is one, and
+// not held while the box waits, so that its end never waits for a user's answer.
 STDMETHODIMP AdapterCOM::Confirm(BSTR text, VARIANT* answerValue) {
-    if (!m_site.onHomeThread()) return E_FAIL;
-    if (!HomeSite(m_site)) return E_NOTIMPL;
+    if (!Site(m_site)) return E_NOTIMPL;
     if (answerValue != nullptr) ::VariantInit(answerValue);
     return guarded([&] {
         const CNPVariant yes(show_message_box(text_of(text), eMessageBoxYesNo));
@@ -186,8 +185,7 @@ STDMETHODIMP AdapterCOM::Confirm(BSTR text, VARIANT* answerValue) {
 }
 
 STDMETHODIMP AdapterCOM::Alert(BSTR text) {
-    if (!m_site.onHomeThread()) return E_FAIL;
-    if (!HomeSite(m_site)) return E_NOTIMPL;
+    if (!Site(m_site)) return E_NOTIMPL;
     return guarded([&] {
         show_message_box(text_of(text), eMessageBoxOk);
         return S_OK;

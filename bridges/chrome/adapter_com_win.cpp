@@ -5,6 +5,7 @@
 #include <oleauto.h>
 
 #include <cwchar>
+#include <new>
 #include <string>
 
 #include "bstr_holder.h"
@@ -38,11 +39,12 @@ private:
 };
 
 // The argument array of a call, destroyed at the end of the scope; the add-in may replace it
-// through its address. A count that no array can hold fails the call, as no memory does.
+// through its address. A count that no array can hold fails the call as no memory does: the
+// page is answered "Out of memory" (no failure of the add-in's, which would answer nothing).
 class ArgumentArray {
 public:
     explicit ArgumentArray(long count) : m_array(com_addin::create_variant_list(count)) {
-        if (m_array == nullptr) throw lib_exception(false);
+        if (m_array == nullptr) throw std::bad_alloc();
     }
     ~ArgumentArray() {
         if (m_array != nullptr) ::SafeArrayDestroy(m_array);

@@ -76,8 +76,9 @@ public:
     void setPropVal(const UnicodeString& name, const CNPVariant& value) override;
     void call(const UnicodeString& name, CNPVariant& params, CNPVariant& retval) override;
 
-    // The add-in's side: HRESULTs only, E_FAIL (E_NOTIMPL for the boxes) without a site. From
-    // a thread of the add-in's own only the events and the depth pass; the rest fail there.
+    // The add-in's side: HRESULTs only, E_FAIL (E_NOTIMPL for the boxes) without a site. A
+    // thread of the add-in's own is heard as the host's thread, but it may not drive the
+    // object (IContext call), and it reads the platform record the host's thread made.
     // IAsyncEvent
     STDMETHODIMP SetEventBufferDepth(long depth) override;
     STDMETHODIMP GetEventBufferDepth(long* depth) override;

@@ -84,26 +84,22 @@ long HostRelay::Passage::onThisThread(const HostRelay& relay) {
 
 bool HostRelay::AddError(unsigned short wcode, const uint16_t* source, const uint16_t* descr,
                          long scode) {
-    if (!m_hostThread.isCurrent()) return false;
     Passage passage(*this);
     return passage.open() && m_host->AddError(wcode, source, descr, scode);
 }
 
 bool HostRelay::Read(uint16_t* wszPropName, tVariant* pVal, long* pErrCode,
                      uint16_t** errDescriptor) {
-    if (!m_hostThread.isCurrent()) return false;
     Passage passage(*this);
     return passage.open() && m_host->Read(wszPropName, pVal, pErrCode, errDescriptor);
 }
 
 bool HostRelay::Write(uint16_t* wszPropName, tVariant* pVar) {
-    if (!m_hostThread.isCurrent()) return false;
     Passage passage(*this);
     return passage.open() && m_host->Write(wszPropName, pVar);
 }
 
 bool HostRelay::RegisterProfileAs(uint16_t* wszProfileName) {
-    if (!m_hostThread.isCurrent()) return false;
     Passage passage(*this);
     return passage.open() && m_host->RegisterProfileAs(wszProfileName);
 }
@@ -124,19 +120,16 @@ bool HostRelay::ExternalEvent(uint16_t* wszSource, uint16_t* wszMessage, uint16_
 }
 
 void HostRelay::CleanEventBuffer() {
-    if (!m_hostThread.isCurrent()) return;
     Passage passage(*this);
     if (passage.open()) m_host->CleanEventBuffer();
 }
 
 bool HostRelay::SetStatusLine(uint16_t* wszStatusLine) {
-    if (!m_hostThread.isCurrent()) return false;
     Passage passage(*this);
     return passage.open() && m_host->SetStatusLine(wszStatusLine);
 }
 
 void HostRelay::ResetStatusLine() {
-    if (!m_hostThread.isCurrent()) return;
     Passage passage(*this);
     if (passage.open()) m_host->ResetStatusLine();
 }
@@ -168,13 +161,11 @@ void HostRelay::FreeMemory(void** pMemory) {
 // ---- IMsgBoxN, IPlatformInfoN
 
 bool HostRelay::Confirm(const uint16_t* queryText, tVariant* retVal) {
-    if (!m_hostThread.isCurrent()) return false;
     Passage passage(*this);
     return passage.open() && m_msgBox->Confirm(queryText, retVal);
 }
 
 bool HostRelay::Alert(const uint16_t* text) {
-    if (!m_hostThread.isCurrent()) return false;
     Passage passage(*this);
     return passage.open() && m_msgBox->Alert(text);
 }

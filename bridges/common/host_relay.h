@@ -8,12 +8,13 @@
 // already passed on from other threads), and from then on the relay answers as a host without
 // a site: events are dropped, the depth is 0, every other call fails.
 //
-// The add-in may call only the events and the event buffer's depth from a thread of its own;
-// they pass on there as they come, and so does the memory manager, whose heaps serve any
-// thread. Every other call belongs to the host's thread (the one that made the relay, which
-// connects the object): from any other thread it is refused with the call's failure and
-// reaches neither the adapter nor the page, except that the platform information answers the
-// record last made on the host's thread.
+// A call from a thread of the add-in's own passes on to the adapter as it comes, through the
+// same passage as on the host's thread (so detaching waits for it): the adapter and its site
+// give it its bridge's route there (the page's own output, a queue for the page's thread, or a
+// refusal) and its answer. The memory manager serves any thread. The platform information
+// alone is never asked for there: another thread is answered the record last made on the
+// host's thread (the one that made the relay, which connects the object), as the page's
+// services belong to that thread.
 
 #include <atomic>
 #include <condition_variable>
@@ -96,7 +97,7 @@ private:
     IPlatformInfoN* const m_platformInfo;
     HostCallFrames* const m_frames;
 
-    // Whose calls are taken beyond the events and the depth.
+    // The thread whose platform information is asked of the adapter.
     const HostThread m_hostThread;
     // The platform information answered, in the relay's own keeping: the object may read it
     // from its own threads, and after the adapter that answered it is gone.

@@ -7,6 +7,7 @@
 #include "bstr_holder.h"
 #include "com_ids.h"
 #include "hresult_result.h"
+#include "module_pin.h"
 #include "nsCOMPtr.h"
 #include "nsXPCOM.h"
 #include "ole_variants.h"
@@ -135,9 +136,13 @@ NS_IMETHODIMP_(void) AdapterCOM::RegisterExtensionAs(nsAString& extensionName) {
 
 NS_IMETHODIMP_(bool) AdapterCOM::IsComponentLoaded() { return m_addIn.loaded(); }
 
+// The browser unloads the component when it ends, but an add-in that was given the
+// connection may call it for as long as it keeps it: the component's library stays loaded from
+// then on.
 NS_IMETHODIMP_(bool) AdapterCOM::Connect(const char16_t* className, const char16_t*) {
     const com_addin::ConnectOutcome outcome =
         m_addIn.connect(wide(className), m_connection.dispatch());
+    if (SUCCEEDED(outcome.initQuery)) com_addin::pin_own_module();
     if (SUCCEEDED(outcome.coInitialize)) ++m_comInitializations;
     if (FAILED(outcome.created)) return false;
     return SUCCEEDED(outcome.initQuery);

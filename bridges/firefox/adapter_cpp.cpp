@@ -460,10 +460,11 @@ bool AdapterCpp::Read(uint16_t* wszPropName, tVariant* pVal, long* pErrCode,
     });
 }
 
+// Off the main thread the site refuses the value unasked: no variant is made for it there.
 bool AdapterCpp::Write(uint16_t* wszPropName, tVariant* pVar) {
     const CountedHold<IInnerListener> siteHold(m_pDispIntf, m_addIn.onHostThread());
     return native_boundary::guarded(false, [&] {
-        if (m_pDispIntf == nullptr) return false;
+        if (m_pDispIntf == nullptr || !m_addIn.onHostThread()) return false;
         nsCOMPtr<nsIWritableVariant> value = new_variant();
         if (!value) return false;
         if (pVar != nullptr) tvariant_to_value(*pVar, *value, this);

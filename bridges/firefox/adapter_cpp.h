@@ -9,6 +9,7 @@
 // the main thread's loop. The site is held for each callback on the main thread; a site that
 // goes cuts itself off with Initialize(null).
 
+#include <atomic>
 #include <string>
 
 #include "AddInDefBase.h"
@@ -121,7 +122,7 @@ private:
     NativeAddIn m_addIn;
     wcstring m_wsClsName;
     wcstring m_libName;
-    bool m_throwError;
+    std::atomic<bool> m_throwError;  // AddError sets it also from the add-in's threads
     wcstring m_verApp;
     wcstring m_userAgent;
     AppInfo m_appInfo;

@@ -11,8 +11,9 @@ using namespace com_addin;
 
 namespace {
 
-// The listener for a callback from any thread (the events and the depth), and for one of the
-// main thread's alone, which finds none on any other thread.
+// The listener for a callback from any thread (the site queues what comes from another one
+// for the main thread), and for one that needs the page's answer at once, which is the main
+// thread's alone and finds none on any other thread.
 using Listener = CallbackTarget<IInnerListener>::Use;
 using HomeListener = CallbackTarget<IInnerListener>::HomeUse;
 
@@ -95,7 +96,7 @@ HRESULT ComConnection::ExternalEvent(BSTR source, BSTR message, BSTR data) {
 }
 
 HRESULT ComConnection::CleanEventBuffer() {
-    const HomeListener listener(m_listener);
+    const Listener listener(m_listener);
     if (!listener) return E_FAIL;
     listener->CleanEventBuffer();
     return S_OK;
@@ -104,14 +105,14 @@ HRESULT ComConnection::CleanEventBuffer() {
 // ---- IStatusLine
 
 HRESULT ComConnection::SetStatusLine(BSTR text) {
-    const HomeListener listener(m_listener);
+    const Listener listener(m_listener);
     if (!listener) return E_FAIL;
     listener->SetStatusLine(text_of(text));
     return S_OK;
 }
 
 HRESULT ComConnection::ResetStatusLine() {
-    const HomeListener listener(m_listener);
+    const Listener listener(m_listener);
     if (!listener) return E_FAIL;
     listener->ResetStatusLine();
     return S_OK;
@@ -119,8 +120,8 @@ HRESULT ComConnection::ResetStatusLine() {
 
 // ---- IPropertyProfile
 
-// From another thread the read is refused as the site refuses it, without asking the site:
-// nothing read, the error log told, S_OK.
+// From another thread the profile is refused as the site refuses it, without asking the site
+// (nor making a variant there): a read reads nothing, tells the error log and answers S_OK.
 HRESULT ComConnection::Read(LPCOLESTR name, VARIANT* value, IErrorLog* log) {
     const HomeListener listener(m_listener);
     const bool refused = !m_listener.onHomeThread();
@@ -161,7 +162,7 @@ HRESULT ComConnection::RegisterProfileAs(BSTR name) {
 // ---- IErrorLog
 
 HRESULT ComConnection::AddError(LPCOLESTR, EXCEPINFO* info) {
-    const HomeListener listener(m_listener);
+    const Listener listener(m_listener);
     if (!listener) return E_FAIL;
     if (info == nullptr) return E_POINTER;
     return listener->AddError(info->wCode, text_of(info->bstrSource),

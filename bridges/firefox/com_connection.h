@@ -3,8 +3,8 @@
 // IAsyncEvent, IStatusLine, IPropertyProfile (also serving as IPropertyBag) and IErrorLog. It
 // lives inside the COM adapter: identity and reference count are the adapter's, and every call
 // goes at once to the site's listener; without one it answers E_FAIL. From a thread of the
-// add-in's own only the events and the event buffer's depth pass; every other call fails
-// there without reaching the listener.
+// add-in's own the site queues the events, error reports and status lines for the main thread
+// and keeps the event buffer under its lock; the profile calls fail there without reaching it.
 // The add-in may keep the connection, and its threads may call, after the site has gone: the
 // listener is cut first, and nothing reaches it afterwards.
 

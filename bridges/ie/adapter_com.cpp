@@ -135,8 +135,10 @@ HRESULT AdapterCOM::call(BSTR name, VARIANT* params, VARIANT* result) {
     return context_call(m_addIn.extender(), name, params, result);
 }
 
-// ---- The host side: the add-in's calls. The events and the depth come from any thread; the
-// rest only from the page's, and from any other they fail without reaching the site.
+// ---- The host side: the add-in's calls. The events, the depth, the buffer, the status line
+// and error reports go to the site from any thread (it queues them for the page's thread);
+// the profile, the boxes and the page's platform information are the page's thread's alone,
+// and from any other thread they fail without reaching the site.
 
 HRESULT AdapterCOM::SetEventBufferDepth(long depth) {
     const Listener listener(m_listener);
@@ -155,18 +157,18 @@ HRESULT AdapterCOM::ExternalEvent(BSTR source, BSTR message, BSTR data) {
 }
 
 HRESULT AdapterCOM::CleanEventBuffer() {
-    const HomeListener listener(m_listener);
+    const Listener listener(m_listener);
     return listener ? listener->CleanEventBuffer() : E_FAIL;
 }
 
 // The site takes over the text it is given: it gets a copy, the add-in keeps its own.
 HRESULT AdapterCOM::SetStatusLine(BSTR text) {
-    const HomeListener listener(m_listener);
+    const Listener listener(m_listener);
     return listener ? listener->SetStatusLine(copy_of(text)) : E_FAIL;
 }
 
 HRESULT AdapterCOM::ResetStatusLine() {
-    const HomeListener listener(m_listener);
+    const Listener listener(m_listener);
     return listener ? listener->ResetStatusLine() : E_FAIL;
 }
 
@@ -198,14 +200,14 @@ HRESULT AdapterCOM::RegisterProfileAs(BSTR name) {
 }
 
 HRESULT AdapterCOM::AddError(LPCOLESTR, EXCEPINFO* info) {
-    if (!HomeListener(m_listener)) return E_FAIL;
+    if (!Listener(m_listener)) return E_FAIL;
     if (info == nullptr) return E_POINTER;
     return reportError(info->wCode, info->bstrSource, info->bstrDescription, info->scode);
 }
 
 HRESULT AdapterCOM::reportError(unsigned short wCode, BSTR source, BSTR description,
                                 long scode) {
-    const HomeListener listener(m_listener);
+    const Listener listener(m_listener);
     if (!listener) return E_FAIL;
     return listener->AddError(wCode, copy_of(source), copy_of(description), scode);
 }

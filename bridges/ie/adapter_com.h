@@ -7,9 +7,11 @@
 // The add-in's calls on the page's thread keep the site and this adapter, and a disconnection
 // asked for meanwhile waits for them (see AddInConnection).
 //
-// The add-in's own threads reach the site only with the events and the event buffer's depth
-// (which the site queues or stores without calling the page); every other host call from them
-// is refused here. Its end (done) waits for those threads' callbacks that are in the site.
+// The add-in's own threads reach the site with the events, the event buffer, the status line
+// and error reports (which the site queues for the page's thread or stores, without calling
+// the page); the profile and the boxes are refused here on those threads, and the platform
+// information there is the record last made on the page's thread. Its end (done) waits for
+// those threads' callbacks that are in the site.
 
 #include <windows.h>
 

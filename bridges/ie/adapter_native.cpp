@@ -388,10 +388,12 @@ IInterface* AdapterNative::GetInterface(Interfaces iface) {
     return nullptr;
 }
 
-// ---- IMsgBoxN
+// ---- IMsgBoxN: the boxes are the page's, asked on its thread alone; from another thread
+// they fail without showing anything.
 
 bool AdapterNative::Confirm(const uint16_t* queryText, tVariant* retVal) {
-    const CountedHold<quillon::IInnerListener> siteHold(m_listener, m_addIn.onHostThread());
+    if (!m_addIn.onHostThread()) return false;
+    const CountedHold<quillon::IInnerListener> siteHold(m_listener, true);
     return native_boundary::guarded(false, [&] {
         quillon::ISiteEx* site = siteEx();
         if (site == nullptr) return false;
@@ -408,7 +410,8 @@ bool AdapterNative::Confirm(const uint16_t* queryText, tVariant* retVal) {
 }
 
 bool AdapterNative::Alert(const uint16_t* text) {
-    const CountedHold<quillon::IInnerListener> siteHold(m_listener, m_addIn.onHostThread());
+    if (!m_addIn.onHostThread()) return false;
+    const CountedHold<quillon::IInnerListener> siteHold(m_listener, true);
     return native_boundary::guarded(false, [&] {
         quillon::ISiteEx* site = siteEx();
         if (site == nullptr) return false;

@@ -275,6 +275,20 @@ TEST_F(ComHost, FailedCallsAnswerAsTheirKindSays) {
     host->expectNothingBefore(13);
 }
 
+// A parameter count that no array can hold (268,435,457 VARIANTs wrap a 32-bit size, and the
+// largest count there is) fails the call with the error of no memory, whatever the build's
+// width; nothing reaches the add-in, and the host goes on answering.
+TEST_F(ComHost, AParameterCountBeyondAnyArrayFailsTheCallAndTheHostGoesOn) {
+    ASSERT_EQ(1u, create(10, "Fx.Probe"));
+    EXPECT_EQ(error_text(1, "Out of memory", 1, 11),
+              site(1, 11, "callExt", "[\"ManyParams\",1]"));
+    EXPECT_EQ(error_text(1, "Out of memory", 1, 12), site(1, 12, "callExt", "[\"MostParams\"]"));
+    EXPECT_EQ(reply(1, 14, "callExt", "[\"Sum\",3,1,1]", "3"),
+              site(1, 14, "callExt", "[\"Sum\",1,1,1]"));
+    EXPECT_EQ(std::string::npos, property(1, 15, "Journal").find("called"))
+        << "the add-in was called";
+}
+
 TEST_F(ComHost, AddInReachesThePageThroughItsConnection) {
     ASSERT_EQ(1u, create(10, "Fx.Probe"));
     host->send(call(1, 11, "callExt", "[\"Exercise\"]"));

@@ -333,31 +333,91 @@ TEST_F(StubHost, EveryCallbackBecomesAMessageFromTheSite) {
               host->next("the call's reply"));
 }
 
-// Two threads of the add-in call every host operation but the events, while the page sends
-// init messages that change the version: none of those calls reaches the page (the next frame
-// is always the reply awaited), each answers its failure, and the platform information they
-// read is the record the host's thread made last.
-TEST_F(StubHost, CallsFromTheAddInsOwnThreadsStayOffThePage) {
+// The next frame other than a callback message of site `cls` ("" with a failure when none
+// comes); `callbacks` counts those on the way.
+std::string next_besides_callbacks(Host& host, unsigned cls, const char* what,
+                                   unsigned& callbacks) {
+    for (;;) {
+        const std::string frame = host.next(what);
+        if (frame.empty()) return frame;
+        const JsValue message = parse(frame);
+        if (message["type"].asInt() != 15 || message["cls_id"].asUInt() != cls) return frame;
+        ++callbacks;
+    }
+}
+
+// A thread of the add-in's own calls every host operation once, between two events of its
+// own: each reaches the page at once as the site's callback message, in the order the thread
+// made them, before the call that joined the thread is answered; the message boxes show
+// nothing there, as on the host's thread, and the platform information is the record the
+// host's thread made.
+TEST_F(StubHost, TheAddInsOwnThreadsCallsReachThePageAsCallbackMessages) {
     start("");
     load("X.Stub");
     ASSERT_EQ(1u, create(10, "X.Stub"));
     EXPECT_EQ(reply(1, 20, "callExt", "[\"Platform\"]", "\"8.3.1|UA/1\""),
               site(20, "callExt", "[\"Platform\"]"));
+    host->send(call(1, 21, "callExt", "[\"RoundOffThread\"]"));
+    const struct {
+        const char* method;
+        const char* params;
+    } expected[] = {
+        {"externalEvent", "[\"stub\",\"before\",\"\"]"},
+        {"addError", "[1,\"off\",\"off\",0]"},
+        {"readValue", "[\"key\",null]"},
+        {"writeValue", "[\"key\",1]"},
+        {"registerProfileAs", "[\"key\"]"},
+        {"setStatusLine", "[\"off\"]"},
+        {"resetStatusLine", "[]"},
+        {"externalEvent", "[\"stub\",\"after\",\"\"]"},
+    };
+    for (const auto& callback : expected) {
+        const JsValue message = parse(host->next(callback.method));
+        EXPECT_EQ(15, message["type"].asInt()) << callback.method;
+        EXPECT_EQ(1u, message["cls_id"].asUInt()) << callback.method;
+        EXPECT_EQ(callback.method, message["method"].asString());
+        EXPECT_EQ(parse(callback.params), message["params"]) << callback.method;
+    }
+    const std::string answered = "alert=1 confirm=1 error=1 read=1 code=0 write=1 profile=1 "
+                                 "status=1 depth=7 info=8.3.1|UA/1";
+    EXPECT_EQ(reply(1, 21, "callExt", "[\"RoundOffThread\"]", "\"" + answered + "\""),
+              host->next("the round's reply"));
+    EXPECT_EQ(reply(1, 22, "done", "null", "null"), site(22, "done", "[]"));
+}
+
+// Two threads of the add-in call every host operation but the events while the page sends
+// init messages that change the version: their callback messages come between the host's
+// replies, each call answers as on the host's thread, and the platform information they read
+// is the record the host's thread made last.
+TEST_F(StubHost, TheAddInsOwnThreadsReadThePlatformRecordWhileThePageChangesIt) {
+    start("");
+    load("X.Stub");
+    ASSERT_EQ(1u, create(10, "X.Stub"));
+    EXPECT_EQ(reply(1, 20, "callExt", "[\"Platform\"]", "\"8.3.1|UA/1\""),
+              site(20, "callExt", "[\"Platform\"]"));
+    unsigned callbacks = 0;
+    host->send(call(1, 21, "callExt", "[\"StartCallers\",2]"));
     EXPECT_EQ(reply(1, 21, "callExt", "[\"StartCallers\",2]", "null"),
-              site(21, "callExt", "[\"StartCallers\",2]"));
+              next_besides_callbacks(*host, 1, "StartCallers", callbacks));
     std::string version;
     for (unsigned i = 0; i < 20; ++i) {
         version = "9." + std::to_string(i);
         host->send("{\"type\":0,\"version\":\"" + version + "\",\"userAgent\":\"UA/2\"}");
-        ASSERT_EQ(kInitReply, host->next("init reply"));
+        ASSERT_EQ(kInitReply, next_besides_callbacks(*host, 1, "init reply", callbacks));
+        host->send(call(1, 30 + i, "callExt", "[\"Platform\"]"));
         ASSERT_EQ(reply(1, 30 + i, "callExt", "[\"Platform\"]", "\"" + version + "|UA/2\""),
-                  site(30 + i, "callExt", "[\"Platform\"]"));
+                  next_besides_callbacks(*host, 1, "Platform", callbacks));
     }
-    const std::string refused = "alert=0 confirm=0 error=0 read=0 write=0 profile=0 status=0 "
-                                "depth=7 info=" + version + "|UA/2";
-    EXPECT_EQ(reply(1, 60, "callExt", "[\"AwaitCallers\"]", "\"" + refused + ";" + refused + "\""),
-              site(60, "callExt", "[\"AwaitCallers\"]"));
-    EXPECT_EQ(reply(1, 61, "done", "null", "null"), site(61, "done", "[]"));
+    const std::string answered = "alert=1 confirm=1 error=1 read=1 code=0 write=1 profile=1 "
+                                 "status=1 depth=7 info=" + version + "|UA/2";
+    host->send(call(1, 60, "callExt", "[\"AwaitCallers\"]"));
+    EXPECT_EQ(reply(1, 60, "callExt", "[\"AwaitCallers\"]",
+                    "\"" + answered + ";" + answered + "\""),
+              next_besides_callbacks(*host, 1, "AwaitCallers", callbacks));
+    EXPECT_GT(callbacks, 0u) << "the threads' callback messages";
+    host->send(call(1, 61, "done", "[]"));
+    EXPECT_EQ(reply(1, 61, "done", "null", "null"),
+              next_besides_callbacks(*host, 1, "done", callbacks));
 }
 
 // The frames up to the reply to `query`, which is returned ("" with a failure when none

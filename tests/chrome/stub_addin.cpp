@@ -54,6 +54,9 @@
 //               host operation than the events from outside the host's thread (by name only);
 //   AwaitCallers() -> waits (10 s at most) until each of them has made 100 more rounds, and
 //               gives what each answered in its last round, joined by ";" (by name only).
+//   RoundOffThread() -> one such round on a thread of its own, between an event "stub"/"before"
+//               and an event "stub"/"after" from that thread, which is joined before it returns
+//               what the round answered (by name only).
 // Built with STUB_WITHOUT_DESTROY_OBJECT, the library exports no DestroyObject.
 // The test's controls (exports):
 //   stub_host_call_now(method) -> on the calling thread and outside any call into them, every
@@ -69,6 +72,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -187,6 +191,11 @@ bool await_stream(long rounds) {
 
 Text or_null(const uint16_t* t) { return t != nullptr ? Text(t) : text("null"); }
 Text flag(bool on) { return text(on ? "1" : "0"); }
+Text hex_of(unsigned long value) {
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%lx", value);
+    return text(digits);
+}
 
 // What the host answers to one round of every operation but the event itself, asked from
 // outside its thread: message boxes, errors, the profile, the status line, the event buffer's
@@ -221,12 +230,25 @@ Text off_thread_round(IAddInDefBaseEx* host, IMemoryManager* memory) {
     const AppInfo* info = platform != nullptr ? platform->GetPlatformInfo() : nullptr;
     Text said = text("alert=") + flag(alerted) + text(" confirm=") + flag(confirmed) +
                 text(" error=") + flag(error) + text(" read=") + flag(wasRead) +
+                text(" code=") + hex_of(static_cast<unsigned long>(code) & 0xFFFFFFFFul) +
                 text(" write=") + flag(written) + text(" profile=") + flag(profile) +
                 text(" status=") + flag(status) + text(depth == 7 ? " depth=7" : " depth=?") +
                 text(" info=");
     said += info == nullptr ? text("null")
                             : or_null(info->AppVersion) + text("|") +
                                   or_null(info->UserAgentInformation);
+    return said;
+}
+
+// One round of off_thread_round on a thread of its own, between two events of that thread.
+Text round_off_thread(IAddInDefBaseEx* host, IMemoryManager* memory) {
+    Text said;
+    std::thread([&] {
+        Text source = text("stub"), before = text("before"), after = text("after"), none;
+        host->ExternalEvent(&source[0], &before[0], &none[0]);
+        said = off_thread_round(host, memory);
+        host->ExternalEvent(&source[0], &after[0], &none[0]);
+    }).join();
     return said;
 }
 
@@ -303,6 +325,7 @@ public:
     static const long kPlatform = 50;
     static const long kStartCallers = 51;
     static const long kAwaitCallers = 52;
+    static const long kRoundOffThread = 53;
     // Makes the default a large block, so that losing it shows in a heap's size.
     static const size_t kDefaultPadding = 50000;
 
@@ -420,6 +443,7 @@ public:
         if (equal(name, "Platform")) return kPlatform;
         if (equal(name, "StartCallers")) return kStartCallers;
         if (equal(name, "AwaitCallers")) return kAwaitCallers;
+        if (equal(name, "RoundOffThread")) return kRoundOffThread;
         return -1;
     }
     const uint16_t* GetMethodName(const long num, const long) override {
@@ -496,6 +520,8 @@ public:
                 return true;
             case kAwaitCallers:
                 return give_text(ret, m_callers.await());
+            case kRoundOffThread:
+                return give_text(ret, round_off_thread(m_host, m_memory));
         }
         return false;
     }

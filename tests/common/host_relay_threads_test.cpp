@@ -1,10 +1,13 @@
-// The host an add-in object is given (HostRelay), called from the add-in's own threads: only
-// the events and the event buffer's depth pass there, and the platform information answered
-// there is a record made on the host's thread that stays as it was.
+// The host an add-in object is given (HostRelay), called from the add-in's own threads: every
+// call passes on to the adapter there through the relay's passage, but the platform
+// information, which is answered there from a record made on the host's thread that stays as
+// it was.
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <set>
@@ -44,7 +47,17 @@ public:
         return reached("ExternalEvent");
     }
     void CleanEventBuffer() override { reached("CleanEventBuffer"); }
-    bool SetStatusLine(uint16_t*) override { return reached("SetStatusLine"); }
+    bool SetStatusLine(uint16_t*) override {
+        std::unique_lock<std::mutex> lock(m_holdLock);
+        if (m_holding) {
+            m_held = true;
+            m_holdChanged.notify_all();
+            m_holdChanged.wait(lock, [&] { return !m_holding; });
+            if (m_whenReleased) m_whenReleased();
+        }
+        lock.unlock();
+        return reached("SetStatusLine");
+    }
     void ResetStatusLine() override { reached("ResetStatusLine"); }
     IInterface* GetInterface(Interfaces iface) override {
         if (iface == eIMsgBox) return static_cast<IMsgBoxN*>(this);
@@ -70,6 +83,24 @@ public:
         return &m_info;
     }
 
+    // Status lines stay in the adapter until released; `whenReleased` runs then, still in the
+    // adapter.
+    void holdStatusLines(std::function<void()> whenReleased) {
+        std::lock_guard<std::mutex> lock(m_holdLock);
+        m_holding = true;
+        m_whenReleased = std::move(whenReleased);
+    }
+    // Waits (10 s at most) for a status line to be held.
+    bool awaitHeldStatusLine() {
+        std::unique_lock<std::mutex> lock(m_holdLock);
+        return m_holdChanged.wait_for(lock, std::chrono::seconds(10), [&] { return m_held; });
+    }
+    void releaseStatusLines() {
+        std::lock_guard<std::mutex> lock(m_holdLock);
+        m_holding = false;
+        m_holdChanged.notify_all();
+    }
+
     std::set<std::string> reachedFromElsewhere() const {
         std::lock_guard<std::mutex> lock(m_lock);
         return m_elsewhere;
@@ -92,6 +123,11 @@ private:
     std::set<std::string> m_elsewhere;
     Text m_answerVersion;
     AppInfo m_info{};
+    std::mutex m_holdLock;
+    std::condition_variable m_holdChanged;
+    bool m_holding = false;
+    bool m_held = false;
+    std::function<void()> m_whenReleased;
 };
 
 // Runs `call` on a thread of its own and waits for it.
@@ -119,49 +155,67 @@ protected:
 
     RecordingAdapter m_adapter;
     HostRelay m_relay{&m_adapter, &m_adapter};
+    const AppInfo m_none{};
 };
 
-// Each operation other than the events and the depth, from another thread: refused with the
-// call's failure, and nothing of it reaches the adapter.
-TEST_F(RelayThreads, OnlyEventsAndTheDepthPassFromAnotherThread) {
+// Each operation from another thread reaches the adapter there and answers what it answered,
+// but the platform information, which never asks the adapter there (null before any record).
+TEST_F(RelayThreads, EveryCallButThePlatformInformationPassesFromAnotherThread) {
     Text word = text("w");
     tVariant value{};
     long code = -1;
     struct Case {
         const char* name;
-        std::function<bool()> refused;  // true when the call answered its failure
+        std::function<bool()> passed;  // true when the call answered the adapter's success
     };
     const std::vector<Case> cases = {
-        {"AddError", [&] { return !m_relay.AddError(1, word.c_str(), word.c_str(), 0); }},
-        {"Read", [&] { return !m_relay.Read(&word[0], &value, &code, nullptr); }},
-        {"Write", [&] { return !m_relay.Write(&word[0], &value); }},
-        {"RegisterProfileAs", [&] { return !m_relay.RegisterProfileAs(&word[0]); }},
-        {"SetStatusLine", [&] { return !m_relay.SetStatusLine(&word[0]); }},
+        {"AddError", [&] { return m_relay.AddError(1, word.c_str(), word.c_str(), 0); }},
+        {"Read", [&] { return m_relay.Read(&word[0], &value, &code, nullptr); }},
+        {"Write", [&] { return m_relay.Write(&word[0], &value); }},
+        {"RegisterProfileAs", [&] { return m_relay.RegisterProfileAs(&word[0]); }},
+        {"SetStatusLine", [&] { return m_relay.SetStatusLine(&word[0]); }},
         {"ResetStatusLine", [&] { m_relay.ResetStatusLine(); return true; }},
         {"CleanEventBuffer", [&] { m_relay.CleanEventBuffer(); return true; }},
-        {"Confirm", [&] { return !box()->Confirm(word.c_str(), &value); }},
-        {"Alert", [&] { return !box()->Alert(word.c_str()); }},
-        {"GetPlatformInfo", [&] { return platform()->GetPlatformInfo() == nullptr; }},
+        {"Confirm", [&] { return box()->Confirm(word.c_str(), &value); }},
+        {"Alert", [&] { return box()->Alert(word.c_str()); }},
+        {"ExternalEvent", [&] { return m_relay.ExternalEvent(&word[0], &word[0], &word[0]); }},
+        {"SetEventBufferDepth", [&] { return m_relay.SetEventBufferDepth(3); }},
+        {"GetEventBufferDepth", [&] { return m_relay.GetEventBufferDepth() == 7; }},
     };
+    std::set<std::string> names;
     for (const Case& c : cases) {
-        bool refused = false;
-        on_another_thread([&] { refused = c.refused(); });
-        EXPECT_TRUE(refused) << c.name << " answered success from another thread";
-        EXPECT_EQ(VTYPE_EMPTY, value.vt) << c.name << " wrote the add-in's value";
+        bool passed = false;
+        on_another_thread([&] { passed = c.passed(); });
+        EXPECT_TRUE(passed) << c.name << " did not answer the adapter's success";
+        names.insert(c.name);
     }
-    EXPECT_EQ(std::set<std::string>(), m_adapter.reachedFromElsewhere());
+    const AppInfo* info = &m_none;
+    on_another_thread([&] { info = platform()->GetPlatformInfo(); });
+    EXPECT_EQ(nullptr, info) << "a record before the host's thread made one";
+    EXPECT_EQ(names, m_adapter.reachedFromElsewhere());
+}
 
-    bool event = false, depthSet = false;
-    long depth = 0;
-    on_another_thread([&] {
-        event = m_relay.ExternalEvent(&word[0], &word[0], &word[0]);
-        depthSet = m_relay.SetEventBufferDepth(3);
-        depth = m_relay.GetEventBufferDepth();
+// A call from another thread is one the relay's end waits for: cut off its host while the
+// adapter is still in that call, the relay returns only once it is over, and later calls of
+// the thread reach nothing.
+TEST_F(RelayThreads, CuttingTheHostWaitsForAnotherThreadsCallInTheAdapter) {
+    Text word = text("w");
+    std::atomic<bool> cutReturned{false};
+    bool cutBeforeTheCallEnded = true;
+    m_adapter.holdStatusLines([&] { cutBeforeTheCallEnded = cutReturned.load(); });
+    std::thread caller([&] { m_relay.SetStatusLine(&word[0]); });
+    ASSERT_TRUE(m_adapter.awaitHeldStatusLine()) << "the thread's status line in the adapter";
+    std::thread cutter([&] {
+        m_relay.cutHostOff();
+        cutReturned.store(true);
     });
-    EXPECT_TRUE(event && depthSet);
-    EXPECT_EQ(7, depth);
-    EXPECT_EQ((std::set<std::string>{"ExternalEvent", "GetEventBufferDepth", "SetEventBufferDepth"}),
-              m_adapter.reachedFromElsewhere());
+    m_adapter.releaseStatusLines();
+    caller.join();
+    cutter.join();
+    EXPECT_FALSE(cutBeforeTheCallEnded) << "the cut returned while the call was in the adapter";
+    bool answered = true;
+    on_another_thread([&] { answered = m_relay.AddError(1, word.c_str(), word.c_str(), 0); });
+    EXPECT_FALSE(answered) << "a call reached the adapter after the cut";
 }
 
 TEST_F(RelayThreads, EveryOperationStillPassesOnTheHostsThread) {

@@ -45,4 +45,16 @@ bool ComponentFixture::runUntil(const std::function<bool()>& done, const char* w
     return reached;
 }
 
+void expect_heard_on_main_thread(const std::vector<PageCall>& heard,
+                                 const std::vector<PageCall>& expected) {
+    ASSERT_EQ(expected.size(), heard.size()) << "calls of the page";
+    for (size_t i = 0; i < heard.size(); ++i) {
+        EXPECT_EQ(expected[i].method, heard[i].method) << "call " << i;
+        EXPECT_EQ(expected[i].a, heard[i].a) << heard[i].method;
+        EXPECT_EQ(expected[i].b, heard[i].b) << heard[i].method;
+        EXPECT_EQ(expected[i].number, heard[i].number) << heard[i].method;
+        EXPECT_TRUE(heard[i].onMainThread) << heard[i].method << " came on another thread";
+    }
+}
+
 }  // namespace velmor_test

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "nsCOMPtr.h"
 #include "service_interfaces.h"
@@ -17,6 +18,11 @@ namespace velmor_test {
 
 constexpr std::chrono::milliseconds kDeadline{5000};
 extern const char kServiceContract[];
+
+// The page's calls compared with `expected` (method, texts a and b, number), in order, each
+// on the main thread.
+void expect_heard_on_main_thread(const std::vector<PageCall>& heard,
+                                 const std::vector<PageCall>& expected);
 
 class ComponentFixture : public ::testing::Test {
 protected:

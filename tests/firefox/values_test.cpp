@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <functional>
+#include <set>
 
 #include "failing_allocations.h"
 #include "environment_variable.h"
@@ -541,23 +542,50 @@ TEST_F(Values, EveryCallbackOfTheAddInReachesThePageOrThePlatform) {
     EXPECT_EQ(2u, m_browser->prompt_calls().size());
 }
 
+// A thread of the add-in's own calls every host operation once, between two events of its
+// own: its events, error report, status line and reset are queued and reach the page later on
+// the main thread, in the order the thread made them; the profile, the dialogs and the
+// platform's services are refused there (a profile read with its error), and the platform
+// information is the record the main thread made.
+TEST_F(Values, TheAddInsOwnThreadsCallsReachThePageByTheMainThreadsQueue) {
+    const std::u16string info = u"8.3.1|TestBrowser/31";
+    EXPECT_EQ(info, variant_text(call(u"Platform", nullptr)));
+    m_page->clear();
+    const size_t prompts = m_browser->prompt_calls().size();
+    EXPECT_EQ(u"alert=0 confirm=0 error=0 read=0 code=8000ffff write=0 profile=0 status=1 "
+              u"depth=7 info=" + info,
+              variant_text(call(u"RoundOffThread", nullptr)));
+    ASSERT_TRUE(runUntil([&] { return m_page->count("externalEvent") == 2; },
+                         "the thread's two events on the page"));
+    expect_heard_on_main_thread(m_page->calls(), {{"externalEvent", u"stub", u"before"},
+                                                  {"addError", u"off", u"off", u"", 1000},
+                                                  {"setStatusLine", u"off"},
+                                                  {"resetStatusLine"},
+                                                  {"externalEvent", u"stub", u"after"}});
+    EXPECT_EQ(prompts, m_browser->prompt_calls().size()) << "a dialog from the add-in's thread";
+}
+
 // Two threads of the add-in call every host operation but the events while the main thread
-// asks for the platform information again and again: none of their calls reaches the page or
-// the browser's dialogs, each answers its failure, and the platform information they read is
-// the record the main thread made.
-TEST_F(Values, CallsFromTheAddInsOwnThreadsStayOffThePage) {
+// asks for the platform information again and again: what reaches the page comes on the main
+// thread and never from the profile or the dialogs, each call answers as it does there, and the
+// platform information they read is the record the main thread made.
+TEST_F(Values, TheAddInsOwnThreadsReadThePlatformRecordWhileTheMainThreadMakesIt) {
     const std::u16string info = u"8.3.1|TestBrowser/31";
     EXPECT_EQ(info, variant_text(call(u"Platform", nullptr)));
     m_page->clear();
     const size_t prompts = m_browser->prompt_calls().size();
     call(u"StartCallers", int_variant(2));
     for (int i = 0; i < 50; ++i) EXPECT_EQ(info, variant_text(call(u"Platform", nullptr)));
-    const std::u16string refused =
-        u"alert=0 confirm=0 error=0 read=0 write=0 profile=0 status=0 depth=7 info=" + info;
-    EXPECT_EQ(refused + u";" + refused, variant_text(call(u"AwaitCallers", nullptr)));
+    const std::u16string answered = u"alert=0 confirm=0 error=0 read=0 code=8000ffff write=0 "
+                                    u"profile=0 status=1 depth=7 info=" + info;
+    EXPECT_EQ(answered + u";" + answered, variant_text(call(u"AwaitCallers", nullptr)));
+    ASSERT_TRUE(runUntil([&] { return m_page->count("resetStatusLine") > 0; },
+                         "the threads' status line resets on the page"));
+    const std::set<std::string> routed = {"getUserAgent", "getVersion", "addError",
+                                          "setStatusLine", "resetStatusLine"};
     for (const PageCall& c : m_page->calls()) {
         EXPECT_TRUE(c.onMainThread) << c.method << " came on another thread";
-        EXPECT_TRUE(c.method == "getUserAgent" || c.method == "getVersion") << c.method;
+        EXPECT_EQ(1u, routed.count(c.method)) << c.method;
     }
     EXPECT_EQ(prompts, m_browser->prompt_calls().size());
 }

@@ -5,9 +5,11 @@
 // callback reaches it afterwards. A callback on the home thread (the page's, which cuts) is
 // not waited for: it may itself be what leads to the cut.
 //
-// Only the events and the event buffer's depth may come from other threads (Use); every
-// other callback is the home thread's alone (HomeUse), and finds no target elsewhere. So a
-// callback that the cut waits for never waits for the page itself.
+// A callback that its bridge takes from any thread (Use: the events, the depth, and what the
+// site itself sends to the page's output or queues for the page's thread) is one the cut waits
+// for; one that needs the page's own answer at once (HomeUse: the boxes and the platform's
+// services in a bridge whose page owns them) is the home thread's alone and finds no target
+// elsewhere. So a callback that the cut waits for never waits for the page itself.
 //
 // On the home thread a callback is a frame of the add-in that the page may end from inside
 // it: it holds a reference to the target, and tells the frames (the connection, which keeps

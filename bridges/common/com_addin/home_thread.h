@@ -1,9 +1,8 @@
 #pragma once
 // The thread a COM adapter belongs to: the one that made it, which is the page's (the Chrome
-// host's message loop, the browser's main thread, the Internet Explorer page's thread). An
-// add-in may call only the events and the event buffer's depth from a thread of its own; any
-// other host call belongs here, and from another thread it is refused without touching the
-// page, the site or its listener.
+// host's message loop, the browser's main thread, the Internet Explorer page's thread). What
+// needs the page's answer at once belongs here; each bridge gives its route to what a thread
+// of the add-in's own calls (callback_target.h).
 
 #include <windows.h>
 

@@ -10,8 +10,10 @@
 
 #include <atomic>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "adapter_com_win.h"
 #include "addin_site.h"
@@ -98,19 +100,31 @@ std::string narrow(const CNPVariant& value) {
     return value.isString() ? value.asString() : std::string();
 }
 
-// What the fixture's own thread hears from each host operation (host_exercise.cpp) but the
-// platform information: only the events and the depth pass.
-const char* const kRefusedOnItsThread[] = {
-    "status=80004005,80004005;",
-    "profile=80004005,80004005,80004005:0:,80004005:0:;",
-    "error=80004005;",
-    "events=00000000,00000000:7,80004005,00000000;",
-    "boxes=80004005:0:,80004005;",
+// The callback methods of the messages written, in order.
+std::vector<std::string> methods_in(const std::string& written) {
+    static const std::regex kMethod("\"method\":\"([A-Za-z]+)\"");
+    std::vector<std::string> methods;
+    for (std::sregex_iterator at(written.begin(), written.end(), kMethod), end; at != end; ++at) {
+        methods.push_back((*at)[1]);
+    }
+    return methods;
+}
+
+// What the fixture's own thread hears from each host operation (host_exercise.cpp), as the
+// host's thread would: everything reaches the site at once, but the object is not driven from
+// there (the late-bound call). The depth read back is the site's, which the host's thread sets
+// as well: shown as "depth".
+const char* const kHeardOnItsThread[] = {
+    "status=00000000,00000000;",
+    "profile=00000000,00000000,00000000:1:,00000000:1:;",
+    "error=00000000;",
+    "events=00000000,00000000:depth,00000000,00000000;",
+    "boxes=00000000:11:1,00000000;",
     "windows=80004001;",
-    "|late:profile=80004005,80004005,80004005:0:;",
-    "events=00000000,00000000:9,80004005,00000000;",
-    "status=80004005,80004005,80004005,80004001;",
-    "context=80004005,80004005:0:,80004005:3:1:8:two;",
+    "|late:profile=00000000,00000000,00000000:1:;",
+    "events=00000000,00000000:depth,00000000,00000000;",
+    "status=00000000,00000000,00000000,80004001;",
+    "context=00000000,00000000:1:,80004005:3:1:8:two;",
 };
 
 class ComAdapterWithAddIn : public ::testing::Test {
@@ -158,7 +172,8 @@ protected:
         }
         CNPVariant none = CJSArray();
         adapter->call(unicode(u"AwaitExercise"), none, result);
-        const std::string reports = narrow(result);
+        static const std::regex kDepth("(events=00000000,00000000:)[79],");
+        const std::string reports = std::regex_replace(narrow(result), kDepth, "$1depth,");
         const size_t end = reports.find('\n');
         EXPECT_EQ(reports.size(), end + 1) << "the rounds differ: " << reports;
         return reports.substr(0, end);
@@ -188,51 +203,78 @@ TEST_F(ComAdapterWithAddIn, AParameterCountBeyondAnyArrayFailsTheCall) {
     for (const char16_t* method : {u"ManyParams", u"MostParams"}) {
         CNPVariant params = list_of(1);
         CNPVariant result;
-        EXPECT_THROW(adapter->call(unicode(method), params, result), lib_exception);
+        EXPECT_THROW(adapter->call(unicode(method), params, result), std::bad_alloc);
         EXPECT_EQ(list_of(1), params);
         EXPECT_EQ(std::wstring::npos, library().journal().find(L"called"))
             << "the add-in was called";
     }
 }
 
-// A thread of the add-in calls every host operation while the host's thread calls them too:
-// its events and the depth pass, every other call fails without a message to the page or a
-// box, and the platform information it reads is the record made on the host's thread.
-TEST_F(ComAdapterWithAddIn, TheAddInsOwnThreadPassesOnlyTheEventsAndTheDepth) {
+// One round of the add-in's own thread before the host's thread made a platform record: it is
+// heard as the host's thread is, its callback messages written at once in the order it
+// called, its boxes shown on its own thread, and it finds no platform record to read.
+TEST_F(ComAdapterWithAddIn, TheAddInsOwnThreadIsHeardAtOnceByItsCallbackMessages) {
+    g_homeThread = GetCurrentThreadId();
+    g_boxesOnHome = g_boxesElsewhere = 0;
+    set_message_box_answerer(count_box);
+    OutputToFile output;
+    const std::string report = exerciseOnItsThread(1, 0);
+    for (const char* heard : kHeardOnItsThread) {
+        EXPECT_NE(std::string::npos, report.find(heard)) << heard << " in " << report;
+    }
+    EXPECT_NE(std::string::npos, report.find("platform=80004005;")) << report;
+    const std::vector<std::string> expected = {
+        "setStatusLine", "resetStatusLine", "registerProfileAs", "writeValue", "readValue",
+        "readValue", "addError", "externalEvent",
+        // late-bound
+        "registerProfileAs", "writeValue", "readValue", "externalEvent", "setStatusLine",
+        "resetStatusLine", "addError", "writeValue", "readValue"};
+    EXPECT_EQ(expected, methods_in(output.finish()));
+    EXPECT_EQ(0, g_boxesOnHome.load());
+    EXPECT_EQ(2, g_boxesElsewhere.load()) << "the thread's boxes on its own thread";
+    set_message_box_answerer(nullptr);
+}
+
+// The thread's rounds while the host's thread makes its own: every round hears the same, and
+// the platform information it reads is the record the host's thread made, which it makes
+// before the thread starts.
+TEST_F(ComAdapterWithAddIn, TheAddInsOwnThreadAndTheHostsThreadCallTogether) {
     g_version = "8.3.1";
     g_userAgent = "Agent";
     g_homeThread = GetCurrentThreadId();
     g_boxesOnHome = g_boxesElsewhere = 0;
     set_message_box_answerer(count_box);
     OutputToFile output;
-    const std::string before = exerciseOnItsThread(1, 0);
-    EXPECT_NE(std::string::npos, before.find("platform=80004005;"))
-        << "before the host's thread made a record: " << before;
+    CNPVariant none = CJSArray();
+    CNPVariant result;
+    adapter->call(unicode(u"Exercise"), none, result);  // the platform record, first
     const int kRounds = 20;
     const int kHomeRounds = 5;
     const std::string report = exerciseOnItsThread(kRounds, kHomeRounds);
-    for (const char* refused : kRefusedOnItsThread) {
-        EXPECT_NE(std::string::npos, report.find(refused)) << refused << " in " << report;
+    for (const char* heard : kHeardOnItsThread) {
+        EXPECT_NE(std::string::npos, report.find(heard)) << heard << " in " << report;
     }
     EXPECT_NE(std::string::npos, report.find("platform=00000000:8.3.1|Agent|-1;")) << report;
     const std::string written = output.finish();
+    const int homeRounds = kHomeRounds + 1;
     const struct {
         const char* callback;
-        size_t count;
+        int perRound;      // of the thread's
+        int perHomeRound;  // of the host's thread
     } expected[] = {
-        {"\"externalEvent\"", 2 * (kRounds + 1) + kHomeRounds},
-        {"\"setStatusLine\"", kHomeRounds},
-        {"\"resetStatusLine\"", kHomeRounds},
-        {"\"registerProfileAs\"", kHomeRounds},
-        {"\"writeValue\"", kHomeRounds},
-        {"\"readValue\"", 2 * kHomeRounds},
-        {"\"addError\"", kHomeRounds},
+        {"\"externalEvent\"", 2, 1},   {"\"setStatusLine\"", 2, 1},
+        {"\"resetStatusLine\"", 2, 1}, {"\"registerProfileAs\"", 2, 1},
+        {"\"writeValue\"", 3, 1},      {"\"readValue\"", 4, 2},
+        {"\"addError\"", 2, 1},
     };
     for (const auto& callback : expected) {
-        EXPECT_EQ(callback.count, occurrences(written, callback.callback)) << callback.callback;
+        EXPECT_EQ(static_cast<size_t>(kRounds * callback.perRound +
+                                      homeRounds * callback.perHomeRound),
+                  occurrences(written, callback.callback))
+            << callback.callback;
     }
-    EXPECT_EQ(2 * kHomeRounds, g_boxesOnHome.load());
-    EXPECT_EQ(0, g_boxesElsewhere.load()) << "a box shown on the add-in's thread";
+    EXPECT_EQ(2 * homeRounds, g_boxesOnHome.load());
+    EXPECT_EQ(2 * kRounds, g_boxesElsewhere.load());
     set_message_box_answerer(nullptr);
     g_version.clear();
     g_userAgent.clear();

@@ -377,35 +377,71 @@ TEST_F(ComAddIn, AParameterCountBeyondAnyArrayFailsTheCall) {
     }
 }
 
-// A thread of the add-in calls every host operation while the main thread calls them too: its
-// events and the depth pass (the events reach the page on the main thread), every other call
-// fails there without reaching the site, and a profile read it makes is refused as the site
-// refuses one.
-TEST_F(ComAddIn, TheAddInsOwnThreadPassesOnlyTheEventsAndTheDepth) {
-    const int32_t kRounds = 20;
-    const size_t kMainRounds = 5;
-    call(u"StartExercise", list_of({int_variant(kRounds)}));
-    for (size_t i = 0; i < kMainRounds; ++i) call(u"Exercise", nullptr);
-    const std::u16string reports = variant_text(call(u"AwaitExercise", nullptr));
+// What a thread of the add-in's own hears from each host operation (host_exercise.cpp): the
+// status line and the events are queued, S_OK; the event buffer is its to empty; an error
+// report is queued and answers E_FAIL, as one the site queues does; the profile is refused,
+// a read answering S_OK with nothing read and its error told to the log.
+const char16_t* const kHeardOnItsThread[] = {
+    u"status=00000000,00000000;", u"profile=80004005,80004005,00000000:0:,00000000:0:;",
+    u"error=80004005;", u"events=00000000,00000000:7,00000000,00000000;",
+    u"boxes=none;platform=none;windows=none;", u"|late:profile=80004001,80004001,80004001:0:;"};
+
+// The rounds' one report (every round the same).
+std::u16string one_report(const std::u16string& reports) {
     const size_t end = reports.find(u'\n');
     EXPECT_EQ(reports.size(), end + 1) << "the rounds differ: " << shown(reports);
-    const std::u16string report = reports.substr(0, end);
-    for (const char16_t* refused :
-         {u"status=80004005,80004005;", u"profile=80004005,80004005,00000000:0:,00000000:0:;",
-          u"error=80004005;", u"events=00000000,00000000:7,80004005,00000000;",
-          u"boxes=none;platform=none;windows=none;",
-          u"|late:profile=80004001,80004001,80004001:0:;"}) {
-        EXPECT_NE(std::u16string::npos, report.find(refused))
-            << shown(std::u16string(refused)) << " in " << shown(report);
+    return reports.substr(0, end);
+}
+
+// One round of the add-in's own thread: what it hears, and what the page hears of it, later
+// and on the main thread, in the order the thread called: the status line and its reset, the
+// refused read's error (told to the connection's error log), the error report, the event.
+TEST_F(ComAddIn, TheAddInsOwnThreadIsHeardThroughTheMainThreadsQueue) {
+    m_page->clear();
+    call(u"StartExercise", list_of({int_variant(1)}));
+    const std::u16string report = one_report(variant_text(call(u"AwaitExercise", nullptr)));
+    for (const char16_t* heard : kHeardOnItsThread) {
+        EXPECT_NE(std::u16string::npos, report.find(heard))
+            << shown(std::u16string(heard)) << " in " << shown(report);
     }
-    const size_t events = kRounds + kMainRounds;
+    ASSERT_TRUE(runUntil([&] { return m_page->count("externalEvent") == 1; },
+                         "the thread's event on the page"));
+    // The refused read tells its error log 0x8000FFFF; the report's own code is E_ABORT, 7.
+    expect_heard_on_main_thread(
+        m_page->calls(),
+        {{"setStatusLine", u"Busy"},
+         {"resetStatusLine"},
+         {"addError", u"Velmor", u"", u"", static_cast<int32_t>(0x8000FFFF)},
+         {"addError", u"Probe", u"Something failed", u"", 7000 + static_cast<int32_t>(E_ABORT)},
+         {"externalEvent", u"Probe", u"Exercise"}});
+}
+
+// The thread's rounds while the main thread makes its own: each round hears the same, and the
+// page hears both on the main thread. The main thread's first round comes before the thread
+// starts, so that every round of the thread finds what the main thread made.
+TEST_F(ComAddIn, TheAddInsOwnThreadAndTheMainThreadCallTogether) {
+    const int32_t kRounds = 20;
+    const size_t kMainRounds = 5;
+    call(u"Exercise", nullptr);
+    m_page->clear();
+    call(u"StartExercise", list_of({int_variant(kRounds)}));
+    for (size_t i = 1; i < kMainRounds; ++i) call(u"Exercise", nullptr);
+    const std::u16string report = one_report(variant_text(call(u"AwaitExercise", nullptr)));
+    for (const char16_t* heard : kHeardOnItsThread) {
+        EXPECT_NE(std::u16string::npos, report.find(heard))
+            << shown(std::u16string(heard)) << " in " << shown(report);
+    }
+    const size_t events = kRounds + kMainRounds - 1;
     runUntil([&] { return m_page->count("externalEvent") >= events; }, "the thread's events");
     EXPECT_EQ(events, m_page->count("externalEvent"));
-    for (const char* callback : {"setStatusLine", "resetStatusLine", "registerProfileAs",
-                                 "writeValue", "addError"}) {
-        EXPECT_EQ(kMainRounds, m_page->count(callback)) << callback;
+    for (const char* callback : {"setStatusLine", "resetStatusLine"}) {
+        EXPECT_EQ(kRounds + kMainRounds - 1, m_page->count(callback)) << callback;
     }
-    EXPECT_EQ(2 * kMainRounds, m_page->count("readValue"));
+    for (const char* callback : {"registerProfileAs", "writeValue"}) {
+        EXPECT_EQ(kMainRounds - 1, m_page->count(callback)) << callback;
+    }
+    EXPECT_EQ(2 * (kMainRounds - 1), m_page->count("readValue"));
+    EXPECT_EQ(2 * kRounds + kMainRounds - 1, m_page->count("addError"));
     for (const PageCall& pageCall : m_page->calls()) {
         EXPECT_TRUE(pageCall.onMainThread) << pageCall.method << " off the main thread";
     }
@@ -413,20 +449,31 @@ TEST_F(ComAddIn, TheAddInsOwnThreadPassesOnlyTheEventsAndTheDepth) {
 
 // A thread of the add-in that outlives Done, whether Done succeeds or fails, reaches no site
 // once the site has gone: its events are refused, and the adapter ends with its reference.
+// Also once the browser has ended and unloaded its libraries, the component's among them: the
+// connection's code stays loaded, and the events land in a connection cut off its site.
 TEST_F(ComAddIn, EventsAfterTheSiteHasGoneReachNothing) {
-    for (int32_t fails : {0, 1}) {
-        if (!m_site) {
-            m_service = newService(m_page);
-            ASSERT_TRUE(m_service);
-            m_site = loadAndCreate(m_service, u"Probe");
-            ASSERT_TRUE(m_site);
+    for (bool browserEnds : {false, true}) {
+        for (int32_t fails : {0, 1}) {
+            const std::string what = std::string(browserEnds ? "browser ended, " : "") +
+                                     "Done failing: " + std::to_string(fails);
+            if (!m_browser) ComponentFixture::SetUp();  // loads the component anew
+            if (!m_site) {
+                m_service = newService(m_page);
+                ASSERT_TRUE(m_service);
+                m_site = loadAndCreate(m_service, u"Probe");
+                ASSERT_TRUE(m_site);
+            }
+            call(u"OutliveDone", list_of({int_variant(fails)}));
+            m_site = nullptr;
+            m_service = nullptr;
+            EXPECT_EQ(0, fixture().counters().liveObjects) << what;
+            if (browserEnds) {
+                m_page = nullptr;
+                m_browser.reset();
+            }
+            EXPECT_EQ(0, fixture().sendLateEvents(3)) << what;
+            EXPECT_EQ(0, fixture().counters().connectionRefs) << what;
         }
-        call(u"OutliveDone", list_of({int_variant(fails)}));
-        m_site = nullptr;
-        m_service = nullptr;
-        EXPECT_EQ(0, fixture().counters().liveObjects) << "Done failing: " << fails;
-        EXPECT_EQ(0, fixture().sendLateEvents(3)) << "Done failing: " << fails;
-        EXPECT_EQ(0, fixture().counters().connectionRefs) << "Done failing: " << fails;
     }
 }
 

@@ -1,29 +1,32 @@
 // The COM add-in fixture's own thread calls every host operation, early-bound and late-bound,
-// while the page goes on: only the events and the event buffer's depth pass (the events reach
-// the page on its own thread), every other call fails without reaching the page, and the
-// platform information it reads is the record the page's thread made. A thread that outlives
-// Done reaches no site: its events are refused, whether the page ended the site or let it go.
+// while the page goes on: its events, status lines, resets and error reports are queued and
+// reach the page on its own thread, in the order the thread made them; the profile, the boxes
+// and the object itself (through the connection's context) are refused there without
+// reaching the page, and the platform information it reads is the record the page's thread
+// made. A thread that outlives Done reaches no site: its events are refused, whether the page
+// ended the site or let it go.
 function has(text, part) { return text.indexOf(part) >= 0; }
 
 // What the fixture's thread hears, early-bound and late-bound (a report of host_exercise.cpp).
-var refused = ["status=80004005,80004005;",
-               "profile=80004005,80004005,80004005:0:,80004005:0:;",
-               "error=80004005;",
-               "events=00000000,00000000:depth,80004005,00000000;",
-               "boxes=80004005:0:,80004005;",
-               "windows=80004001;",
-               "|late:profile=80004005,80004005,80004005:0:;",
-               "events=00000000,00000000:depth,80004005,00000000;",
-               "status=80004005,80004005,80004005,80004001;",
-               "context=80004005,80004005:0:,80004005:3:1:8:two;"];
+var heardOnItsThread = ["status=00000000,00000000;",
+                        "profile=80004005,80004005,80004005:0:,80004005:0:;",
+                        "error=00000000;",
+                        "events=00000000,00000000:depth,00000000,00000000;",
+                        "boxes=80004005:0:,80004005;",
+                        "windows=80004001;",
+                        "|late:profile=80004005,80004005,80004005:0:;",
+                        "events=00000000,00000000:depth,00000000,00000000;",
+                        "status=00000000,00000000,00000000,80004001;",
+                        "context=80004005,80004005:0:,80004005:3:1:8:two;"];
 
 // The depth a round reads back is the site's, which the page's own rounds set as well (7
 // early-bound, 9 late-bound): either may be the last set when the thread reads it.
-function checkRefused(reports, platform, what) {
+function checkHeard(reports, platform, what) {
     var lines = reports.replace(/(events=00000000,00000000:)[79],/g, "$1depth,").split("\n");
     check(lines.length == 2 && lines[1] == "", what + ": the rounds differ: " + reports);
-    for (var i = 0; i < refused.length; i++) {
-        check(has(lines[0], refused[i]), what + ": no " + refused[i] + " in " + lines[0]);
+    for (var i = 0; i < heardOnItsThread.length; i++) {
+        check(has(lines[0], heardOnItsThread[i]), what + ": no " + heardOnItsThread[i] +
+                                                   " in " + lines[0]);
     }
     check(has(lines[0], "platform=" + platform + ";"), what + ": platform in " + lines[0]);
 }
@@ -39,6 +42,13 @@ function countsSince(recorder, from) {
     return counts;
 }
 
+// What the page hears of one round of the thread, in order: each early-bound call, the error
+// of the refused read told to the connection's error log among them, then each late-bound one.
+var oneRound = ["setStatusLine(Busy)", "resetStatusLine()", "addError(0,Velmor,,0)",
+                "addError(7,Probe,Something failed,-2147467260)", "externalEvent(Probe,Exercise,early)",
+                "externalEvent(Probe,Late,dispatch)", "setStatusLine(Late busy)", "resetStatusLine()",
+                "addError(3,Probe,Late failure,-2147467260)"];
+
 runPage(function () {
     var recorder = new Recorder();
     var service = new ActiveXObject("QuillonIE.AddInServiceEx");
@@ -50,9 +60,16 @@ runPage(function () {
     // Before the page's thread was asked for the platform information there is none to read.
     var start = recorder.calls.length;
     site.call("StartExercise", [1]);
-    checkRefused(site.call("AwaitExercise", []), "80004005", "before any platform record");
-    check(host.pumpUntil(function () { return recorder.calls.length >= start + 2; }, 10000),
-          "the thread's 2 events did not come within 10 s");
+    checkHeard(site.call("AwaitExercise", []), "80004005", "before any platform record");
+    check(host.pumpUntil(function () { return recorder.calls.length >= start + oneRound.length; },
+                         10000), "the thread's round did not reach the page within 10 s");
+    var heard = [];
+    for (var c = start; c < recorder.calls.length; c++) {
+        var call = recorder.calls[c];
+        check(call.sameThread, call.name + " reached the page on another thread");
+        heard[heard.length] = call.name + "(" + call.args.join(",") + ")";
+    }
+    check(heard.join(" ") == oneRound.join(" "), "the page heard " + heard.join(" "));
 
     // The thread goes on while the page's own thread calls every operation itself. The page
     // makes the platform record first: the thread's first round may come before the page's.
@@ -61,17 +78,18 @@ runPage(function () {
     var before = recorder.calls.length;
     site.call("StartExercise", [rounds]);
     for (var i = 0; i < pageRounds; i++) site.call("Exercise", []);
-    checkRefused(site.call("AwaitExercise", []), "00000000:11.0|PageHost/1.0|-1",
-                 "while the page ran");
-    var events = 2 * rounds + pageRounds;
-    check(host.pumpUntil(function () {
-        return (countsSince(recorder, before).externalEvent || 0) >= events;
-    }, 10000), "no " + events + " events within 10 s");
-    var counts = countsSince(recorder, before);
-    var expected = {externalEvent: events, setStatusLine: pageRounds, resetStatusLine: pageRounds,
+    checkHeard(site.call("AwaitExercise", []), "00000000:11.0|PageHost/1.0|-1",
+               "while the page ran");
+    var expected = {externalEvent: 2 * rounds + pageRounds, setStatusLine: 2 * rounds + pageRounds,
+                    resetStatusLine: 2 * rounds + pageRounds, addError: 3 * rounds + pageRounds,
                     registerProfileAs: pageRounds, writeValue: pageRounds,
-                    readValue: 2 * pageRounds, addError: pageRounds, queryBox: pageRounds,
-                    messageBox: pageRounds};
+                    readValue: 2 * pageRounds, queryBox: pageRounds, messageBox: pageRounds};
+    check(host.pumpUntil(function () {
+        var counts = countsSince(recorder, before);
+        return (counts.externalEvent || 0) >= expected.externalEvent &&
+               (counts.addError || 0) >= expected.addError;
+    }, 10000), "the thread's rounds did not reach the page within 10 s");
+    var counts = countsSince(recorder, before);
     for (var name in expected) {
         check(counts[name] == expected[name], name + ": " + counts[name] + " calls, " +
                                               expected[name] + " expected");
@@ -99,5 +117,5 @@ runPage(function () {
     }
     site.done();
     probe.done();
-    return rounds + " rounds from the add-in's thread refused but for the events";
+    return rounds + " rounds from the add-in's thread heard by their routes";
 });
