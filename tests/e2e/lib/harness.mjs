@@ -75,6 +75,16 @@ export function extensionId() {
     return [...hex].map((d) => String.fromCharCode(97 + parseInt(d, 16))).join('');
 }
 
+// Why a host built for the extension `configuredId` (VELMOR_EXTENSION_ID) cannot serve the
+// test extension, or null when it can: the host admits exactly one extension.
+export function otherExtensionReason(configuredId) {
+    const testId = extensionId();
+    if (configuredId === testId) return null;
+    return `the host was built for the extension ${configuredId} (VELMOR_EXTENSION_ID) and admits ` +
+        `no other, but the browser test and the demo use the test extension, ${testId}; configure ` +
+        `with -DVELMOR_EXTENSION_ID=${testId} (the default) to run them`;
+}
+
 // The native-messaging name the extension connects to; the service worker holds it.
 export function hostName() {
     const source = fs.readFileSync(path.join(kExtensionDir, 'service_worker.js'), 'utf8');
