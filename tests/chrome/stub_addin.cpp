@@ -135,9 +135,10 @@ const ClaimCase kClaims[] = {
     {VTYPE_PSTR, nullptr, 0, 4096},                          // 9: the add-in's own memory
 };
 
-// The streaming threads' rounds (Stream, AwaitStream). Made on first use and never destroyed,
-// so that a thread still in its last round finds it; the threads themselves are joined by
-// stub_stop_streams or, failing that, when the library ends (StreamJoiner below).
+// The streaming threads' rounds (Stream, AwaitStream). Made on first use; the threads are
+// joined by stub_stop_streams or, failing that, when the library ends (StreamJoiner below),
+// which then lets the rounds go. Rounds whose threads would not end are kept: a thread still
+// in its last round finds them.
 const long kAwaitedRounds = 100;
 
 struct StreamRounds {
@@ -149,8 +150,18 @@ struct StreamRounds {
     std::vector<std::thread> threads;
 };
 
+std::atomic<StreamRounds*> g_streamRounds{nullptr};
+
 StreamRounds& stream_rounds() {
-    static StreamRounds* const rounds = new StreamRounds;
+    StreamRounds* rounds = g_streamRounds.load();
+    if (rounds == nullptr) {
+        StreamRounds* const made = new StreamRounds;
+        if (g_streamRounds.compare_exchange_strong(rounds, made)) {
+            rounds = made;
+        } else {
+            delete made;
+        }
+    }
     return *rounds;
 }
 
@@ -207,7 +218,12 @@ void start_stream(IAddInDefBaseEx* host) {
 // objects, made before the library was loaded, are still there. A Windows process has ended
 // every other thread before a library's destructors run, so there is nothing to join there.
 struct StreamJoiner {
-    ~StreamJoiner() { stop_streams(std::chrono::seconds(10)); }
+    ~StreamJoiner() {
+        StreamRounds* const rounds = g_streamRounds.load();
+        if (rounds == nullptr || !stop_streams(std::chrono::seconds(10))) return;
+        g_streamRounds.store(nullptr);
+        delete rounds;
+    }
 } g_streamJoiner;
 #endif
 
