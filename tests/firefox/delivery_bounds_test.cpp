@@ -101,11 +101,13 @@ size_t accepted_count(const NumberRuns& runs) {
     return count;
 }
 
-// A producer without pause for 3 s, a page that takes 20 us per event, and a site asked to
-// buffer every event (depth -1): the main loop keeps its turns, each delivery run ends about
-// its slice, memory stays within the bounds, and what was accepted arrives in order.
+// A producer without pause for 3 s and until the queue has refused an event (a busy machine
+// produces slowly), a page that takes 20 us per event, and a site asked to buffer every event
+// (depth -1): the main loop keeps its turns, each delivery run ends about its slice, memory
+// stays within the bounds, and what was accepted arrives in order.
 TEST_F(DeliveryBounds, AFloodLeavesTheMainLoopItsTurnsAndMemoryBounded) {
     const std::chrono::seconds kFlood{3};
+    const std::chrono::seconds kFloodLimit{60};
     ASSERT_TRUE(m_inner->SetEventBufferDepth(-1));
 
     std::vector<Delivery> deliveries;
@@ -123,12 +125,16 @@ TEST_F(DeliveryBounds, AFloodLeavesTheMainLoopItsTurnsAndMemoryBounded) {
 
     const size_t before = memory_in_use();
     std::thread producer([&] {
-        const Clock::time_point end = Clock::now() + kFlood;
+        const Clock::time_point start = Clock::now();
+        bool refused = false;
         uint32_t number = 0;
-        for (; Clock::now() < end; ++number) {
+        for (;; ++number) {
+            const Clock::time_point now = Clock::now();
+            if (now >= start + kFloodLimit || (refused && now >= start + kFlood)) break;
             const NumberText text(number);
-            if (m_inner->ExternalEvent(u"", u"", text.get()) &&
-                accepted.size() < accepted.capacity()) {
+            if (!m_inner->ExternalEvent(u"", u"", text.get())) {
+                refused = true;
+            } else if (accepted.size() < accepted.capacity()) {
                 note_accepted(accepted, number);
             }
         }
@@ -152,7 +158,7 @@ TEST_F(DeliveryBounds, AFloodLeavesTheMainLoopItsTurnsAndMemoryBounded) {
             }
             return !flooding.load();
         },
-        "the end of the flood", kFlood + std::chrono::seconds(30));
+        "the end of the flood", kFloodLimit + std::chrono::seconds(30));
     producer.join();
     m_page->m_onEvent = nullptr;
     ASSERT_TRUE(ended);
