@@ -1,6 +1,8 @@
-# The test extension's identifier, derived from the public key in its manifest so that the
-# two cannot drift apart: the first 32 hex digits of the SHA-256 of the DER key, each digit
-# mapped 0-9a-f to a-p. Sets VELMOR_EXTENSION_ID and VELMOR_ALLOWED_ORIGIN.
+# The identifier of the extension that the Chrome host admits: the cache variable
+# VELMOR_EXTENSION_ID (32 letters a to p, as the browser shows it), by default the test
+# extension's. That one is derived from the public key in its manifest so that the two cannot
+# drift apart: the first 32 hex digits of the SHA-256 of the DER key, each digit mapped 0-9a-f
+# to a-p. Sets VELMOR_TEST_EXTENSION_ID, VELMOR_EXTENSION_ID and VELMOR_ALLOWED_ORIGIN.
 set(VELMOR_EXTENSION_MANIFEST ${PROJECT_SOURCE_DIR}/tests/e2e/extension/manifest.json)
 set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
              ${VELMOR_EXTENSION_MANIFEST})
@@ -27,6 +29,26 @@ foreach(i RANGE ${_last})
     string(SUBSTRING "abcdefghijklmnop" ${_value} 1 _letter)
     string(APPEND _id "${_letter}")
 endforeach()
-set(VELMOR_EXTENSION_ID ${_id})
-set(VELMOR_ALLOWED_ORIGIN "chrome-extension://${_id}/")
-message(STATUS "Allowed origin: ${VELMOR_ALLOWED_ORIGIN}")
+set(VELMOR_TEST_EXTENSION_ID ${_id})
+
+# A cache still holding the default of an earlier key follows the key.
+if(DEFINED CACHE{VELMOR_EXTENSION_ID} AND DEFINED CACHE{_VELMOR_DEFAULT_EXTENSION_ID}
+   AND "$CACHE{VELMOR_EXTENSION_ID}" STREQUAL "$CACHE{_VELMOR_DEFAULT_EXTENSION_ID}")
+    unset(VELMOR_EXTENSION_ID CACHE)
+endif()
+set(_VELMOR_DEFAULT_EXTENSION_ID ${VELMOR_TEST_EXTENSION_ID} CACHE INTERNAL "")
+set(VELMOR_EXTENSION_ID ${VELMOR_TEST_EXTENSION_ID} CACHE STRING
+    "Identifier of the one extension the Chrome host admits (32 letters a to p; default: the test extension's)")
+
+string(LENGTH "${VELMOR_EXTENSION_ID}" _length)
+if(NOT _length EQUAL 32 OR NOT VELMOR_EXTENSION_ID MATCHES "^[a-p]+$")
+    message(FATAL_ERROR "VELMOR_EXTENSION_ID is \"${VELMOR_EXTENSION_ID}\": an extension's "
+                        "identifier is 32 letters from a to p (chrome://extensions shows it)")
+endif()
+set(VELMOR_ALLOWED_ORIGIN "chrome-extension://${VELMOR_EXTENSION_ID}/")
+if(VELMOR_EXTENSION_ID STREQUAL VELMOR_TEST_EXTENSION_ID)
+    message(STATUS "Allowed origin: ${VELMOR_ALLOWED_ORIGIN} (the test extension)")
+else()
+    message(STATUS "Allowed origin: ${VELMOR_ALLOWED_ORIGIN} (not the test extension: the "
+                   "browser test is skipped and the demo does not run)")
+endif()

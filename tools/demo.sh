@@ -28,6 +28,12 @@ done
 
 if [ $browser -eq 1 ]; then tools/setup.sh base browser; else tools/setup.sh base scripts; fi
 cmake --preset linux64 >/dev/null
+# The demo loads the test extension: a host built for another one would refuse it.
+extension_id=$(cmake -N -L build/linux64 2>/dev/null | sed -n 's/^VELMOR_EXTENSION_ID:STRING=//p')
+if ! reason=$(node tests/e2e/test_extension.mjs "$extension_id"); then
+    echo "demo: $reason" >&2
+    exit 1
+fi
 cmake --build --preset linux64
 [ $browser -eq 0 ] || tests/e2e/npm_ci.sh
 tests/e2e/with_work_dir.sh node tests/e2e/demo.mjs build/linux64/out "${args[@]}"

@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <ostream>
 
 #include "scanner_fixture.h"
 #include "termios_recorder.h"
@@ -22,6 +23,10 @@ struct SettingCase {
     const char* what;
     bool lineKeepsIt;  // a pseudo-terminal forces 8 data bits and no parity
 };
+void PrintTo(const SettingCase& c, std::ostream* out) {
+    for (const char16_t* p = c.prop; *p != 0; ++p) *out << static_cast<char>(*p);
+    *out << " " << c.what;
+}
 
 bool speed_is(const termios& t, speed_t s) { return cfgetispeed(&t) == s && cfgetospeed(&t) == s; }
 tcflag_t parity(const termios& t) { return t.c_cflag & (PARENB | PARODD | CMSPAR); }

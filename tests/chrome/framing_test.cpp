@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include <ostream>
 
 #include "callback_text.h"
 #include "chunking.h"
@@ -45,6 +46,7 @@ struct ReadCase {
     uint32_t maxMessage;
     std::vector<std::string> frames;  // "<skipped>" for an oversized frame
 };
+void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.name; }
 
 class FrameReading : public ::testing::TestWithParam<ReadCase> {};
 
@@ -99,6 +101,7 @@ struct PlanCase {
     std::string text;
     size_t count;
 };
+void PrintTo(const PlanCase& c, std::ostream* out) { *out << c.name; }
 
 class ChunkPlan : public ::testing::TestWithParam<PlanCase> {};
 
@@ -159,6 +162,7 @@ struct EventTextCase {
     const char* name;
     std::u16string data;
 };
+void PrintTo(const EventTextCase& c, std::ostream* out) { *out << c.name; }
 
 class EventText : public ::testing::TestWithParam<EventTextCase> {};
 

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <ostream>
 
 #include "host_test_support.h"
 #include "json_text.h"
@@ -242,6 +243,7 @@ struct CallCase {
     const char* replyParams;  // the reply's params: the page's values as the add-in left them
     const char* retVal;
 };
+void PrintTo(const CallCase& c, std::ostream* out) { *out << c.name; }
 
 class ComCalls : public ComHost, public ::testing::WithParamInterface<CallCase> {};
 

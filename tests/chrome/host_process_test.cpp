@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+#include <ostream>
 
 #include "host_test_support.h"
 
@@ -37,6 +38,7 @@ struct OriginCase {
     std::string argv0;
     bool accepted;
 };
+void PrintTo(const OriginCase& c, std::ostream* out) { *out << c.name; }
 
 class OriginCheck : public ::testing::TestWithParam<OriginCase> {};
 
@@ -179,6 +181,7 @@ struct TypeCase {
     std::string message;
     std::string reply;  // "" for none
 };
+void PrintTo(const TypeCase& c, std::ostream* out) { *out << c.name; }
 
 class TypeMember : public ::testing::TestWithParam<TypeCase> {};
 
@@ -375,6 +378,7 @@ struct ServiceCase {
     std::string request;
     std::string reply;  // "" for none
 };
+void PrintTo(const ServiceCase& c, std::ostream* out) { *out << c.name; }
 
 class ServiceRequest : public ::testing::TestWithParam<ServiceCase> {};
 
@@ -498,6 +502,7 @@ struct SiteErrorCase {
     const char* params;
     const char* error;  // "" for no message at all
 };
+void PrintTo(const SiteErrorCase& c, std::ostream* out) { *out << c.name; }
 
 class SiteErrors : public SiteTest, public ::testing::WithParamInterface<SiteErrorCase> {};
 
@@ -627,6 +632,7 @@ struct ChunkCase {
     std::string pad;      // as it stands inside the JSON string
     size_t expectedCount; // 1 for a single frame
 };
+void PrintTo(const ChunkCase& c, std::ostream* out) { *out << c.name; }
 
 class Chunking : public ::testing::TestWithParam<ChunkCase> {};
 

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <ostream>
 
 #include "host_test_support.h"
 
@@ -113,6 +114,7 @@ struct CallCase {
     const char* replyParams;  // the reply's params
     const char* retVal;
 };
+void PrintTo(const CallCase& c, std::ostream* out) { *out << c.name; }
 
 class AdapterCalls : public StubHost, public ::testing::WithParamInterface<CallCase> {};
 
@@ -183,6 +185,7 @@ struct StrayCase {
     const char* replyParams;
     const char* retVal;
 };
+void PrintTo(const StrayCase& c, std::ostream* out) { *out << c.name; }
 
 class StrayPointers : public StubHost, public ::testing::WithParamInterface<StrayCase> {};
 
@@ -274,6 +277,7 @@ struct ClaimCase {
     int claim;
     const char* value;  // what the page receives, as JSON
 };
+void PrintTo(const ClaimCase& c, std::ostream* out) { *out << "claim case " << c.claim; }
 
 class ClaimedLengths : public StubHost, public ::testing::WithParamInterface<ClaimCase> {};
 

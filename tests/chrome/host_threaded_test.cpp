@@ -245,33 +245,40 @@ TEST(ThreadedQueryIds, ErrorRepliesCarryTheirRequestsIdWhileCodesFlow) {
     const JsValue first = parse(host.next("the first event of the stream"));
     ASSERT_EQ("externalEvent", first["method"].asString());
 
+    // Requests go in batches until events have come between error replies: how the two
+    // threads interleave is the machine's choice, so the test waits for what it needs.
     const unsigned kRequests = 2000;
+    const unsigned kBatch = 500;
     const unsigned kFirstQuery = 100000;
-    for (unsigned i = 0; i < kRequests; ++i) {
-        ASSERT_TRUE(host.send(failing_request(i, site, kFirstQuery + i).text))
-            << host.driver.lastError();
-    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    unsigned sent = 0;
     unsigned errors = 0;
     unsigned mismatches = 0;
     unsigned eventsBetween = 0;
-    while (errors < kRequests) {
-        const std::string text = host.next("the error replies");
-        ASSERT_FALSE(text.empty());
-        const JsValue msg = parse(text);
-        if (msg["type"].asInt() == 15) {
-            if (errors > 0) ++eventsBetween;
-            continue;
+    while (sent < kRequests || (eventsBetween == 0 && std::chrono::steady_clock::now() < deadline)) {
+        for (unsigned i = 0; i < kBatch; ++i, ++sent) {
+            ASSERT_TRUE(host.send(failing_request(sent, site, kFirstQuery + sent).text))
+                << host.driver.lastError();
         }
-        const FailingRequest expected = failing_request(errors, site, kFirstQuery + errors);
-        ASSERT_EQ(11, msg["type"].asInt()) << text;
-        EXPECT_EQ(expected.cls, msg["cls_id"].asUInt()) << text;
-        EXPECT_EQ(expected.num, msg["error_num"].asInt()) << text;
-        EXPECT_EQ(expected.descr, msg["error_descr"].asString()) << text;
-        if (msg["query_id"].asUInt() != kFirstQuery + errors) ++mismatches;
-        ++errors;
+        while (errors < sent) {
+            const std::string text = host.next("the error replies");
+            ASSERT_FALSE(text.empty());
+            const JsValue msg = parse(text);
+            if (msg["type"].asInt() == 15) {
+                if (errors > 0) ++eventsBetween;
+                continue;
+            }
+            const FailingRequest expected = failing_request(errors, site, kFirstQuery + errors);
+            ASSERT_EQ(11, msg["type"].asInt()) << text;
+            EXPECT_EQ(expected.cls, msg["cls_id"].asUInt()) << text;
+            EXPECT_EQ(expected.num, msg["error_num"].asInt()) << text;
+            EXPECT_EQ(expected.descr, msg["error_descr"].asString()) << text;
+            if (msg["query_id"].asUInt() != kFirstQuery + errors) ++mismatches;
+            ++errors;
+        }
     }
     EXPECT_EQ(0u, mismatches) << "error replies under another request's id";
-    EXPECT_GT(eventsBetween, 0u) << "no event came while the errors did";
+    EXPECT_GT(eventsBetween, 0u) << "no event came while the errors did, in 60 s of requests";
     ASSERT_TRUE(stream.stop(host, 6));
     host.send(host.siteCall(site, 8, "callExt", "[\"Close\"]"));
     ASSERT_TRUE(settle(host, 9));

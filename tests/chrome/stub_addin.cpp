@@ -43,9 +43,9 @@
 //                  written over the first parameter (1), or given to the host's Write under the
 //                  name "claim" (2; a block the host did not take is freed after it). By name
 //                  only; the property "Claimed" (by name only) reads as the case last set in it.
-//   Stream() -> starts a thread that, until the process ends, sends events "stub"/"tick" and
-//               reads and sets the event buffer depth through the host this object was given
-//               (found by name only);
+//   Stream() -> starts a thread that, until stub_stop_streams or the library's end, sends
+//               events "stub"/"tick" and reads and sets the event buffer depth through the
+//               host this object was given (found by name only);
 //   AwaitStream() -> waits (10 s at most) until that thread has made 100 more rounds, and says
 //               whether it did (found by name only).
 //   Platform() -> the platform information asked for on the host's thread, "version|agent" or
@@ -66,7 +66,7 @@
 //                  after its host call returned.
 //   stub_counts(done, destroyed) -> how many times Done and DestroyObject ran.
 //   stub_stop_streams() -> ends the Stream threads (for a host that unloads the code they call)
-//                  and says whether they ended within 10 s.
+//                  and says whether they ended within 10 s; those that did are joined.
 
 #include <algorithm>
 #include <atomic>
@@ -139,8 +139,10 @@ const ClaimCase kClaims[] = {
     {VTYPE_PSTR, nullptr, 0, 4096},                          // 9: the add-in's own memory
 };
 
-// The streaming thread's rounds (Stream, AwaitStream). Made on first use and never destroyed:
-// the thread runs until the process ends, past the library's static destructors.
+// The streaming threads' rounds (Stream, AwaitStream). Made on first use; the threads are
+// joined by stub_stop_streams or, failing that, when the library ends (StreamJoiner below),
+// which then lets the rounds go. Rounds whose threads would not end are kept: a thread still
+// in its last round finds them.
 const long kAwaitedRounds = 100;
 
 struct StreamRounds {
@@ -149,20 +151,45 @@ struct StreamRounds {
     long rounds = 0;
     long running = 0;  // threads under way
     bool stop = false;
+    std::vector<std::thread> threads;
 };
 
+std::atomic<StreamRounds*> g_streamRounds{nullptr};
+
 StreamRounds& stream_rounds() {
-    static StreamRounds* const rounds = new StreamRounds;
+    StreamRounds* rounds = g_streamRounds.load();
+    if (rounds == nullptr) {
+        StreamRounds* const made = new StreamRounds;
+        if (g_streamRounds.compare_exchange_strong(rounds, made)) {
+            rounds = made;
+        } else {
+            delete made;
+        }
+    }
     return *rounds;
+}
+
+// Asks every Stream thread to stop; true when all of them left their loop `within` that time, and
+// then they are joined. Threads that did not are left (joining them could hang the caller).
+bool stop_streams(std::chrono::steady_clock::duration within) {
+    const auto deadline = std::chrono::steady_clock::now() + within;
+    StreamRounds& state = stream_rounds();
+    std::vector<std::thread> ended;
+    {
+        std::unique_lock<std::mutex> lock(state.lock);
+        state.stop = true;
+        if (!state.round.wait_until(lock, deadline, [&] { return state.running == 0; })) {
+            return false;
+        }
+        ended.swap(state.threads);
+    }
+    for (std::thread& thread : ended) thread.join();
+    return true;
 }
 
 void stream_to(IAddInDefBaseEx* host) {
     StreamRounds& state = stream_rounds();
     Text source = text("stub"), message = text("tick"), data = text("");
-    {
-        std::lock_guard<std::mutex> lock(state.lock);
-        ++state.running;
-    }
     for (;;) {
         host->ExternalEvent(&source[0], &message[0], &data[0]);
         host->SetEventBufferDepth(host->GetEventBufferDepth());
@@ -180,6 +207,29 @@ void stream_to(IAddInDefBaseEx* host) {
         std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
 }
+
+void start_stream(IAddInDefBaseEx* host) {
+    StreamRounds& state = stream_rounds();
+    std::lock_guard<std::mutex> lock(state.lock);
+    state.stop = false;
+    ++state.running;
+    state.threads.emplace_back(stream_to, host);
+}
+
+#ifndef _WIN32
+// A host that never stops the threads (the Chrome host, which cannot call the controls) ends
+// them when the library ends: at its unloading or at the process's exit, while the host's own
+// objects, made before the library was loaded, are still there. A Windows process has ended
+// every other thread before a library's destructors run, so there is nothing to join there.
+struct StreamJoiner {
+    ~StreamJoiner() {
+        StreamRounds* const rounds = g_streamRounds.load();
+        if (rounds == nullptr || !stop_streams(std::chrono::seconds(10))) return;
+        g_streamRounds.store(nullptr);
+        delete rounds;
+    }
+} g_streamJoiner;
+#endif
 
 bool await_stream(long rounds) {
     StreamRounds& state = stream_rounds();
@@ -504,7 +554,7 @@ public:
             case kClaim:
                 return claim(ret, params, count);
             case 4:
-                std::thread(stream_to, m_host).detach();
+                start_stream(m_host);
                 ret->vt = VTYPE_BOOL;
                 ret->bVal = true;
                 return true;
@@ -808,10 +858,5 @@ STUB_EXPORT void stub_counts(long* done, long* destroyed) {
 }
 
 STUB_EXPORT int stub_stop_streams() {
-    StreamRounds& state = stream_rounds();
-    std::unique_lock<std::mutex> lock(state.lock);
-    state.stop = true;
-    return state.round.wait_for(lock, std::chrono::seconds(10), [&] { return state.running == 0; })
-               ? 1
-               : 0;
+    return stop_streams(std::chrono::seconds(10)) ? 1 : 0;
 }

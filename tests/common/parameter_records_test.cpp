@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <ostream>
 
 #include "parameter_records.h"
 #include "sized_addin_memory.h"
@@ -108,6 +109,7 @@ struct Case {
     // What the add-in does with the records, the component's memory at hand.
     std::function<void(ParameterRecords&, ComponentMemory&)> call;
 };
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 class WhateverTheAddInWrote : public ::testing::TestWithParam<Case> {};
 
@@ -173,6 +175,7 @@ struct Stray {
     std::function<void(ParameterRecords&, ComponentMemory&)> fill;
     std::function<void(ParameterRecords&, ComponentMemory&)> call;
 };
+void PrintTo(const Stray& c, std::ostream* out) { *out << c.name; }
 
 void no_defaults(ParameterRecords&, ComponentMemory&) {}
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <ostream>
 
 #include "sized_addin_memory.h"
 
@@ -22,6 +23,7 @@ struct ClaimCase {
     size_t claimed;     // bytes, or units for a wide text
     size_t expected;
 };
+void PrintTo(const ClaimCase& c, std::ostream* out) { *out << c.name; }
 
 std::string wide_bytes(const std::u16string& units) {
     return std::string(reinterpret_cast<const char*>(units.data()), units.size() * 2);

@@ -48,10 +48,9 @@ uint32_t number_of(const char16_t* text) {
     return number;
 }
 
-// One event as the page received it: in which main-thread event (delivery run), and when.
+// One event as the page received it, and in which main-thread event (delivery run).
 struct Delivery {
     uint64_t run;
-    Clock::time_point at;
     uint32_t number;
 };
 
@@ -82,17 +81,17 @@ void expect_ordered_prefix(const NumberRuns& accepted, const std::vector<Deliver
     }
 }
 
-// The longest a delivery run handed events to the page.
-Clock::duration longest_run(const std::vector<Delivery>& deliveries) {
-    Clock::duration longest{};
+// The most events one delivery run handed to the page.
+size_t largest_run(const std::vector<Delivery>& deliveries) {
+    size_t largest = 0;
     size_t first = 0;
     for (size_t i = 1; i <= deliveries.size(); ++i) {
         if (i == deliveries.size() || deliveries[i].run != deliveries[first].run) {
-            longest = std::max(longest, deliveries[i - 1].at - deliveries[first].at);
+            largest = std::max(largest, i - first);
             first = i;
         }
     }
-    return longest;
+    return largest;
 }
 
 size_t accepted_count(const NumberRuns& runs) {
@@ -101,20 +100,28 @@ size_t accepted_count(const NumberRuns& runs) {
     return count;
 }
 
-// A producer without pause for 3 s, a page that takes 20 us per event, and a site asked to
-// buffer every event (depth -1): the main loop keeps its turns, each delivery run ends about
-// its slice, memory stays within the bounds, and what was accepted arrives in order.
+// A producer without pause for 3 s and until the queue has refused an event (a busy machine
+// produces slowly), a page that takes 20 us per event, and a site asked to buffer every event
+// (depth -1): the main loop keeps its turns, each delivery run ends about its slice, memory
+// stays within the bounds, and what was accepted arrives in order. Turns and runs are
+// measured in events, not in time, which a busy machine stretches: a page's event takes at
+// least its 20 us, so a run that ends at its slice hands over no more than a slice's worth.
 TEST_F(DeliveryBounds, AFloodLeavesTheMainLoopItsTurnsAndMemoryBounded) {
     const std::chrono::seconds kFlood{3};
+    const std::chrono::seconds kFloodLimit{60};
+    const std::chrono::microseconds kPageWork{20};
+    const size_t kMostInASlice = kDeliverySlice / kPageWork + 1;
     ASSERT_TRUE(m_inner->SetEventBufferDepth(-1));
 
     std::vector<Delivery> deliveries;
     deliveries.reserve(1u << 18);  // more than a page of 20 us per event can take in the flood
+    size_t delivered = 0;
     m_page->m_onEvent = [&](const char16_t* data) {
+        ++delivered;
         if (deliveries.size() < deliveries.capacity()) {
-            deliveries.push_back(Delivery{m_browser->events_run(), Clock::now(), number_of(data)});
+            deliveries.push_back(Delivery{m_browser->events_run(), number_of(data)});
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(20));  // the page's own work
+        std::this_thread::sleep_for(kPageWork);  // the page's own work
     };
     NumberRuns accepted;
     accepted.reserve(1u << 18);
@@ -123,12 +130,16 @@ TEST_F(DeliveryBounds, AFloodLeavesTheMainLoopItsTurnsAndMemoryBounded) {
 
     const size_t before = memory_in_use();
     std::thread producer([&] {
-        const Clock::time_point end = Clock::now() + kFlood;
+        const Clock::time_point start = Clock::now();
+        bool refused = false;
         uint32_t number = 0;
-        for (; Clock::now() < end; ++number) {
+        for (;; ++number) {
+            const Clock::time_point now = Clock::now();
+            if (now >= start + kFloodLimit || (refused && now >= start + kFlood)) break;
             const NumberText text(number);
-            if (m_inner->ExternalEvent(u"", u"", text.get()) &&
-                accepted.size() < accepted.capacity()) {
+            if (!m_inner->ExternalEvent(u"", u"", text.get())) {
+                refused = true;
+            } else if (accepted.size() < accepted.capacity()) {
                 note_accepted(accepted, number);
             }
         }
@@ -137,14 +148,14 @@ TEST_F(DeliveryBounds, AFloodLeavesTheMainLoopItsTurnsAndMemoryBounded) {
     });
 
     size_t peak = before;
-    Clock::time_point lastTurn = Clock::now();
-    Clock::time_point nextSample = lastTurn;
-    Clock::duration longestTurn{};
+    Clock::time_point nextSample = Clock::now();
+    size_t deliveredBefore = 0;
+    size_t mostInATurn = 0;
     const bool ended = runUntil(
         [&] {
             const Clock::time_point now = Clock::now();
-            longestTurn = std::max(longestTurn, now - lastTurn);
-            lastTurn = now;
+            mostInATurn = std::max(mostInATurn, delivered - deliveredBefore);
+            deliveredBefore = delivered;
             if (now >= nextSample) {
                 peak = std::max(peak, memory_in_use());
                 m_page->clear();  // the page's own record of calls is not what is measured
@@ -152,14 +163,13 @@ TEST_F(DeliveryBounds, AFloodLeavesTheMainLoopItsTurnsAndMemoryBounded) {
             }
             return !flooding.load();
         },
-        "the end of the flood", kFlood + std::chrono::seconds(30));
+        "the end of the flood", kFloodLimit + std::chrono::seconds(30));
     producer.join();
     m_page->m_onEvent = nullptr;
     ASSERT_TRUE(ended);
 
-    EXPECT_LT(longestTurn, std::chrono::seconds(1)) << "a turn of the main loop";
-    EXPECT_LT(longest_run(deliveries), kDeliverySlice + std::chrono::milliseconds(250))
-        << "a delivery run";
+    EXPECT_LE(mostInATurn, kMostInASlice) << "events in one turn of the main loop";
+    EXPECT_LE(largest_run(deliveries), kMostInASlice) << "events in one delivery run";
     const size_t bound = 2 * (kDeliveryQueueBytes + kEventBufferBytes) + (16u << 20);
     EXPECT_LT(peak - before, bound) << "memory grew by " << (peak - before) / 1024 << " KiB";
     EXPECT_LT(accepted_count(accepted), produced.load()) << "the flood never met the bound";

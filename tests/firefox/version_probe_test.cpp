@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <string>
+#include <ostream>
 
 #include "probe_program.h"
 
@@ -17,6 +18,7 @@ struct ProbeCase {
     const char* ini;  // null: no application.ini beside the program
     unsigned version;
 };
+void PrintTo(const ProbeCase& c, std::ostream* out) { *out << c.name; }
 
 const ProbeCase kCases[] = {
     {"three parts", "[App]\nVersion=31.0.1\n", 31},

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -122,6 +123,10 @@ bool FrameDriver::start(const std::string& program, const std::vector<std::strin
     return true;
 }
 
+Clock::time_point FrameDriver::deadlineAfter(std::chrono::milliseconds timeout) const {
+    return Clock::now() + (m_heard ? timeout : std::max(timeout, kStartDeadline));
+}
+
 bool FrameDriver::pump(int timeoutMs) {
     if (m_outEnded) return false;
     pollfd p = {m_out, POLLIN, 0};
@@ -131,10 +136,12 @@ bool FrameDriver::pump(int timeoutMs) {
     for (;;) {
         const ssize_t got = ::read(m_out, buffer, sizeof buffer);
         if (got > 0) {
+            m_heard = true;
             m_pending.append(buffer, static_cast<size_t>(got));
             continue;
         }
         if (got == 0) {
+            m_heard = true;
             m_outEnded = true;
             return false;
         }
@@ -148,7 +155,7 @@ bool FrameDriver::writeRaw(const std::string& bytes, std::chrono::milliseconds t
         m_error = "the host's input is already closed";
         return false;
     }
-    const Clock::time_point deadline = Clock::now() + timeout;
+    const Clock::time_point deadline = deadlineAfter(timeout);
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t put = ::write(m_in, bytes.data() + done, bytes.size() - done);
@@ -178,7 +185,7 @@ void FrameDriver::closeInput() {
 }
 
 bool FrameDriver::readFrame(std::string& text, std::chrono::milliseconds timeout) {
-    const Clock::time_point deadline = Clock::now() + timeout;
+    const Clock::time_point deadline = deadlineAfter(timeout);
     for (;;) {
         if (m_pending.size() >= 4) {
             uint32_t length = 0;
@@ -204,7 +211,7 @@ bool FrameDriver::readFrame(std::string& text, std::chrono::milliseconds timeout
 }
 
 bool FrameDriver::readToEnd(std::string& bytes, std::chrono::milliseconds timeout) {
-    const Clock::time_point deadline = Clock::now() + timeout;
+    const Clock::time_point deadline = deadlineAfter(timeout);
     while (!m_outEnded) {
         const int left = remaining_ms(deadline);
         if (left == 0) {
@@ -228,7 +235,7 @@ bool FrameDriver::outputEnds(std::string& extra, std::chrono::milliseconds timeo
 int FrameDriver::waitExit(std::chrono::milliseconds timeout) {
     if (m_status >= 0) return m_status;
     if (m_pid <= 0) return -1;
-    const Clock::time_point deadline = Clock::now() + timeout;
+    const Clock::time_point deadline = deadlineAfter(timeout);
     for (;;) {
         int status = 0;
         const pid_t done = ::waitpid(m_pid, &status, WNOHANG);

@@ -17,6 +17,10 @@ std::string make_frame(const std::string& text);
 // The 4-byte prefix alone, for frames that announce a length they do not carry.
 std::string length_prefix(uint32_t length);
 
+// How long a program (the host, or Wine starting it) may take to start on a busy machine:
+// every wait before the host's first output, or the end of it, lasts at least this long.
+constexpr std::chrono::milliseconds kStartDeadline{60000};
+
 class FrameDriver {
 public:
     FrameDriver() = default;
@@ -66,12 +70,16 @@ public:
 private:
     // Reads what is available into m_pending; false at the end of the output.
     bool pump(int timeoutMs);
+    // The deadline of a wait of `timeout`, stretched to the start deadline while the host has
+    // not been heard from.
+    std::chrono::steady_clock::time_point deadlineAfter(std::chrono::milliseconds timeout) const;
     long statusKiB(const char* field) const;
 
     pid_t m_pid = -1;
     int m_in = -1;   // our end of the host's standard input
     int m_out = -1;  // our end of the host's standard output
     bool m_outEnded = false;
+    bool m_heard = false;  // the host wrote something, or closed its output
     std::string m_pending;
     std::string m_error;
     int m_status = -1;

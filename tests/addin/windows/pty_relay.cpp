@@ -101,15 +101,16 @@ void hang_up(Line* dead, const Line& control) {
     write_all(control.master, reply, static_cast<ssize_t>(std::strlen(reply)));
 }
 
-// Runs until the process ends.
-void relay(const Line* scanner, const Line* feed, const Line* control, Line* dead) {
-    pollfd fds[2] = {{feed->master, POLLIN, 0}, {control->master, POLLIN, 0}};
+// Runs until `stop` becomes readable (COMMAND has ended).
+void relay(const Line* scanner, const Line* feed, const Line* control, Line* dead, int stop) {
+    pollfd fds[3] = {{feed->master, POLLIN, 0}, {control->master, POLLIN, 0}, {stop, POLLIN, 0}};
     char buffer[4096];
     for (;;) {
-        if (::poll(fds, 2, -1) < 0) {
+        if (::poll(fds, 3, -1) < 0) {
             if (errno == EINTR) continue;
             return;
         }
+        if (fds[2].revents != 0) return;
         if (fds[0].revents & POLLIN) {
             const ssize_t count = ::read(feed->master, buffer, sizeof buffer);
             if (count > 0) write_all(scanner->master, buffer, count);
@@ -147,6 +148,12 @@ int main(int argc, char** argv) {
     for (int i = 0; i < lineCount; ++i) ports += std::string(argv[1 + i]) + "=" + lines[i].path + " ";
     setenv("WINE_RUN_PORTS", ports.c_str(), 1);
 
+    int stop[2];
+    if (::pipe2(stop, O_CLOEXEC) != 0) {
+        std::perror("pty_relay: pipe");
+        return 1;
+    }
+
     const pid_t child = fork();
     if (child < 0) {
         std::perror("pty_relay: fork");
@@ -157,10 +164,12 @@ int main(int argc, char** argv) {
         std::perror("pty_relay: exec");
         _exit(127);
     }
-    std::thread(relay, &lines[0], &lines[1], &lines[2], &lines[3]).detach();
+    std::thread relaying(relay, &lines[0], &lines[1], &lines[2], &lines[3], stop[0]);
 
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
+    ::close(stop[1]);  // the relay sees the end of the pipe and leaves
+    relaying.join();
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }

@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <cwchar>
 #include <future>
-#include <memory>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -46,15 +45,19 @@ protected:
     }
 
     // Close on another thread, so that a Close that hangs is reported instead of hanging the
-    // run. Such a reader can never be torn down safely, so the program ends there.
+    // run. Such a reader can never be torn down safely, so the program ends there; a Close
+    // that returned is joined.
     void closeWithin(milliseconds deadline, const char* situation) {
-        auto closed = std::make_shared<std::promise<void>>();
-        std::future<void> done = closed->get_future();
-        std::thread([this, closed] {
+        std::promise<void> closed;
+        std::future<void> done = closed.get_future();
+        std::thread closer([this, &closed] {
             component().call(u"Close");
-            closed->set_value();
-        }).detach();
-        if (done.wait_for(deadline) == std::future_status::ready) return;
+            closed.set_value();
+        });
+        if (done.wait_for(deadline) == std::future_status::ready) {
+            closer.join();
+            return;
+        }
         std::fprintf(stderr, "FAILED: Close did not return within %lld ms %s\n",
                      static_cast<long long>(deadline.count()), situation);
         std::fflush(nullptr);

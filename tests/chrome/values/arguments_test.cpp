@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <ostream>
 
 #include "arguments.h"
 #include "test_json.h"
@@ -11,6 +12,7 @@ struct TypeTestCase {
     const char* text;
     bool object, array, empty, number;
 };
+void PrintTo(const TypeTestCase& c, std::ostream* out) { *out << c.text; }
 
 class JsonTypeTests : public testing::TestWithParam<TypeTestCase> {};
 
@@ -195,6 +197,7 @@ struct IntCase {
     const char* text;
     int expected;
 };
+void PrintTo(const IntCase& c, std::ostream* out) { *out << c.text; }
 
 class IntArgConversion : public testing::TestWithParam<IntCase> {};
 

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <string>
+#include <ostream>
 
 #include "js_value.h"
 #include "test_json.h"
@@ -10,6 +11,7 @@ struct KindCase {
     const char* text;
     JsKind kind;
 };
+void PrintTo(const KindCase& c, std::ostream* out) { *out << c.text; }
 
 class JsKindOfReadNumbers : public testing::TestWithParam<KindCase> {};
 

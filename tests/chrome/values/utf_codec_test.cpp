@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+#include <ostream>
 
 #include "utf_codec.h"
 
@@ -63,6 +64,7 @@ struct Utf8Case {
     std::string bytes;
     Utf16String units;
 };
+void PrintTo(const Utf8Case& c, std::ostream* out) { *out << c.name; }
 
 class Utf8Decoding : public testing::TestWithParam<Utf8Case> {};
 
@@ -100,6 +102,7 @@ struct Utf16Case {
     Utf16String units;
     std::string bytes;
 };
+void PrintTo(const Utf16Case& c, std::ostream* out) { *out << c.name; }
 
 class Utf16Encoding : public testing::TestWithParam<Utf16Case> {};
 

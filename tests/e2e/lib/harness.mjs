@@ -9,6 +9,7 @@ import os from 'node:os';
 import path from 'node:path';
 import readline from 'node:readline';
 import { fileURLToPath } from 'node:url';
+import { kStartDeadlineMs, kStepDeadlineMs } from '../page/deadlines.mjs';
 
 export const kE2eDir = path.dirname(path.dirname(fileURLToPath(import.meta.url)));
 export const kExtensionDir = path.join(kE2eDir, 'extension');
@@ -16,8 +17,8 @@ export const kPageDir = path.join(kE2eDir, 'page');
 export const kHostProgram = 'VelmorQuillonChrLin64';
 export const kAddInLibrary = 'VelmorPlovikLin64.so';
 const kChromium = '/usr/bin/chromium';
-const kStartDeadlineMs = 30000;
-const kClaimDeadlineMs = 20000;
+// The page's whole set-up, the host's start and each of its steps included.
+const kClaimDeadlineMs = kStartDeadlineMs + 6 * kStepDeadlineMs;
 
 // --- cleanup --------------------------------------------------------------------------
 
@@ -74,6 +75,16 @@ export function extensionId() {
     return [...hex].map((d) => String.fromCharCode(97 + parseInt(d, 16))).join('');
 }
 
+// Why a host built for the extension `configuredId` (VELMOR_EXTENSION_ID) cannot serve the
+// test extension, or null when it can: the host admits exactly one extension.
+export function otherExtensionReason(configuredId) {
+    const testId = extensionId();
+    if (configuredId === testId) return null;
+    return `the host was built for the extension ${configuredId} (VELMOR_EXTENSION_ID) and admits ` +
+        `no other, but the browser test and the demo use the test extension, ${testId}; configure ` +
+        `with -DVELMOR_EXTENSION_ID=${testId} (the default) to run them`;
+}
+
 // The native-messaging name the extension connects to; the service worker holds it.
 export function hostName() {
     const source = fs.readFileSync(path.join(kExtensionDir, 'service_worker.js'), 'utf8');
@@ -106,11 +117,12 @@ export async function startScanner(work) {
     child.on('exit', (code, signal) => fail(`the simulated scanner exited (${signal || code})`));
     child.on('error', (err) => fail(`the simulated scanner did not start: ${err.message}`));
     lines.on('line', (line) => { const w = waiting.shift(); if (w) w.resolve(line); });
-    const nextLine = (what) => withDeadline(new Promise((resolve, reject) => {
+    const nextLine = (what, ms = 5000) => withDeadline(new Promise((resolve, reject) => {
         if (exited) reject(new Error(exited)); else waiting.push({ resolve, reject });
-    }), 5000, what);
+    }), ms, what);
 
-    const slave = await nextLine('the simulated scanner to open its pty');
+    // Its first line comes once Python has started, which a busy machine makes slow.
+    const slave = await nextLine('the simulated scanner to open its pty', kStartDeadlineMs);
     return {
         path: slave,
         async write(bytes) {

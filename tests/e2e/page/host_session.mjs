@@ -1,13 +1,11 @@
 // What a page script does with the Chrome host to reach a scanner: the message sequence from
 // init to Claim, and the scans that follow. Shared by the test page (through the extension)
 // and by the terminal driver (straight on the host's pipes), so both walk the same road.
+import { kStartDeadlineMs, kStepDeadlineMs } from './deadlines.mjs';
 
 const MSG = Object.freeze({
     init: 0, initResult: 1, call: 2, create: 4, error: 11, callback: 15,
 });
-
-// Every step waits this long for its answer; the host answers at once when it works.
-const kStepDeadlineMs = 10000;
 
 export class HostSession {
     // send(message) hands one message object to the host; the owner passes every message
@@ -25,8 +23,9 @@ export class HostSession {
 
     // The whole set-up; resolves with the site's cls_id once the port is claimed.
     async open(port) {
+        // The first message starts the host: its answer may take a program's start.
         const initReply = await this.request('init', { type: MSG.init, version: '1.0', userAgent: userAgent() },
-            (m) => m.type === MSG.initResult);
+            (m) => m.type === MSG.initResult, kStartDeadlineMs);
         if (initReply.retVal !== true) throw new Error(`init answered ${JSON.stringify(initReply)}`);
 
         const query = this.nextQuery();
@@ -60,14 +59,14 @@ export class HostSession {
 
     nextQuery() { return ++this.queryId; }
 
-    request(what, message, matches) {
+    request(what, message, matches, deadlineMs = kStepDeadlineMs) {
         if (this.closedReason) return Promise.reject(new Error(`${what}: ${this.closedReason}`));
         if (this.pending) return Promise.reject(new Error(`${what}: "${this.pending.what}" is still waiting`));
         return new Promise((resolve, reject) => {
             const timer = setTimeout(() => {
                 this.pending = null;
-                reject(new Error(`no answer to ${what} within ${kStepDeadlineMs} ms`));
-            }, kStepDeadlineMs);
+                reject(new Error(`no answer to ${what} within ${deadlineMs} ms`));
+            }, deadlineMs);
             this.pending = { what, matches, resolve, reject, timer };
             this.log(`> ${JSON.stringify(message)}`);
             this.send(message);

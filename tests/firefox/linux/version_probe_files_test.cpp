@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <ostream>
 
 #include "probe_program.h"
 
@@ -20,6 +21,7 @@ struct OddFile {
     // Makes the odd "application.ini" at `path`; false on failure.
     bool (*make)(const std::string& path);
 };
+void PrintTo(const OddFile& c, std::ostream* out) { *out << c.name; }
 
 bool make_directory(const std::string& path) { return std::filesystem::create_directory(path); }
 

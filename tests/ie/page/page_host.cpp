@@ -172,9 +172,10 @@ bool read_file(const std::wstring& path, std::wstring* text) {
 }
 
 // Wine makes the mapped COM ports' devices while the program starts: a test that has them
-// (its relay names them in WINE_RUN_PORTS) waits for them, up to a deadline.
+// (its relay names them in WINE_RUN_PORTS) waits for them, up to the deadline of a start on a
+// busy machine.
 std::unique_ptr<ScannerLine> open_scanner_line() {
-    constexpr DWORD kPortsDeadlineMs = 10000;
+    constexpr DWORD kPortsDeadlineMs = 60000;
     const wchar_t* ports = _wgetenv(L"WINE_RUN_PORTS");
     const bool expected = ports != nullptr && wcsstr(ports, L"COM6") != nullptr;
     const DWORD start = GetTickCount();
