@@ -289,8 +289,7 @@ void AdapterNative::call(const UnicodeString& name, CNPVariant& params, CNPVaria
     long count = 0;
     if (params.isArray()) {
         count = static_cast<long>(params.size());
-        CJSArray array(params);
-        Utils::jsArrayTotVariantArray(array, records.data(), records.size());
+        Utils::jsArrayTotVariantArray(params, records.data(), records.size());
     } else if (params.isNull() || params.empty()) {
         count = 0;
     } else if (n >= 1) {
@@ -312,9 +311,9 @@ void AdapterNative::call(const UnicodeString& name, CNPVariant& params, CNPVaria
         Utils::tVariantArrayTojsArray(records.data(), records.size(), converted, this);
         CJSArray out;
         for (long i = 0; i < count; ++i) {
-            out.append(i < n ? converted[static_cast<Json::ArrayIndex>(i)] : JsValue());
+            out.append(i < n ? std::move(converted[static_cast<Json::ArrayIndex>(i)]) : JsValue());
         }
-        params = out;
+        params.swap(out);
     }
 }
 

@@ -100,9 +100,11 @@ void AddInSite::setPropertyValue(JsValue& args, CNPVariant& /*result*/) {
 void AddInSite::callExt(JsValue& args, CNPVariant& result) {
     StringArg name;
     name.init(static_cast<const CNPVariant&>(args), 0);
+    // The values are moved along, not copied: a page's message may be as large as the host
+    // reads.
     CNPVariant callArgs = CJSArray();
     if (args.isArray()) {
-        for (Json::ArrayIndex i = 1; i < args.size(); ++i) callArgs.append(args[i]);
+        for (Json::ArrayIndex i = 1; i < args.size(); ++i) callArgs.append(std::move(args[i]));
     }
     if (!name.passed()) throw invalid_args();
     loadedContext().call(name.get(), callArgs, result);
@@ -110,7 +112,9 @@ void AddInSite::callExt(JsValue& args, CNPVariant& result) {
     args.clear();
     args.append(JsValue(name.getstd()));
     if (callArgs.isArray()) {
-        for (Json::ArrayIndex i = 0; i < callArgs.size(); ++i) args.append(callArgs[i]);
+        for (Json::ArrayIndex i = 0; i < callArgs.size(); ++i) {
+            args.append(std::move(callArgs[i]));
+        }
     }
 }
 

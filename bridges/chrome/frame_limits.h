@@ -13,6 +13,11 @@ constexpr size_t kChunkPieceSize = 946176;  // 0xE7000
 // native host; a frame announcing more is skipped (its bytes are read and dropped, which
 // keeps the stream in step) instead of being allocated.
 constexpr uint32_t kMaxIncomingMessage = 64u * 1024u * 1024u;
+// The most values (array elements and object members) an incoming message may hold. No call
+// can use more: a method takes a handful of parameters, and what a page sends beyond them is
+// only echoed back as nulls. A message holding more is answered as unusable without being
+// parsed, which would cost about a hundred bytes per value (a frame of 64 MiB holds millions).
+constexpr size_t kMaxMessageValues = 65536;
 // After a message larger than this the read buffer is given back, so that one large message
 // does not keep its memory for the rest of the run.
 constexpr size_t kKeptReadBuffer = 1024 * 1024;

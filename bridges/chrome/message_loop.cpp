@@ -7,6 +7,7 @@
 #include "frame_reader.h"
 #include "host_globals.h"
 #include "host_names.h"
+#include "message_values.h"
 #include "object_holder.h"
 #include "query_id.h"
 #include "scriptable_class_base.h"
@@ -65,10 +66,28 @@ void handle_request(JsValue& msg, int32_t type, cls_id id) {
     if (!error.empty()) obj->sendError(type, error);
 }
 
+// A message holding more values than any call can use: a request is answered with the error
+// the loop gives a request it cannot serve, from its top-level numbers alone; anything else is
+// dropped.
+void refuse_unusable(const std::string& text) {
+    const JsValue msg = top_level_scalars(text);
+    if (!msg.isObject() || !msg.isMember(kNameType)) return;
+    int32_t type = 0;
+    if (!js_to_int32(msg[kNameType], type)) return;
+    if (type != eMsgCall && type != eMsgSetProperty && type != eMsgGetProperty) return;
+    cls_id id = 0;
+    if (msg.isMember(kNameClsId) && !cls_id_of(msg[kNameClsId], id)) return;
+    write_error_message(id, type, "Invalid arguments", ScriptableClassBase::begin_request(msg));
+}
+
 }  // namespace
 
 LoopStep handle_message(const std::string& text) {
     try {
+        if (holds_more_values(text, kMaxMessageValues)) {
+            refuse_unusable(text);
+            return eLoopContinue;
+        }
         JsValue msg;
         json_read(text.data(), text.size(), msg);  // what was built is used, success or not
         if (!msg.isObject() || !msg.isMember(kNameType)) return eLoopContinue;

@@ -102,14 +102,14 @@ public:
                 StringArg method;
                 ArrayArg params;
                 method.init(request, kNameMethName);
-                params.init(request, kNameParams);
+                params.take(args, kNameParams);
                 m_retCode = 1;
                 if (!params.passed()) throw invalid_args();
                 if (!method.passed()) throw invalid_args();
                 const bool answer = Invoke(method.getstd(), params.get(), result);
                 if (answer) {
-                    args[kNameParams] = params.get();
-                    sendMsg(method.getstd(), args, result, 3);
+                    args[kNameParams].swap(params.get());
+                    sendTaking(method.getstd(), args, result, 3);
                 }
                 return answer;
             }
@@ -139,7 +139,7 @@ public:
                 if (!HasProperty(prop.getstd())) return false;
                 m_retCode = 2;
                 const bool answer = GetProperty(prop.getstd(), result);
-                if (answer) sendMsg(prop.getstd(), args, result, 9);
+                if (answer) sendTaking(prop.getstd(), args, result, 9);
                 return answer;
             }
             case eMsgRelease:
@@ -152,13 +152,21 @@ public:
 
     void sendMsg(const std::string& name, const JsValue& params, const JsValue& val,
                  int type) override {
+        JsValue taken(type == 3 || type == 9 || type == 13 || type == 15 ? params : JsValue());
+        sendTaking(name, taken, val, type);
+    }
+
+protected:
+    // sendMsg, taking `params` (the request, for a reply) apart instead of copying it: a
+    // page's message may be as large as the host reads.
+    void sendTaking(const std::string& name, JsValue& params, const JsValue& val, int type) {
         JsValue msg;
         // The id that the chunks of an oversized message carry: the callback's own number,
         // or the id of the request that a reply answers.
         uint32_t query = request_query_id();
         switch (type) {
             case 3: {
-                msg = params;
+                msg.swap(params);
                 msg[kNameClsId] = m_clsid;
                 msg[kNameMethName] = name;
                 msg[kNameRetVal] = val;
@@ -172,14 +180,14 @@ public:
                 msg[kNameType] = static_cast<int>(eMsgObject);
                 break;
             case 9:
-                msg = params;
+                msg.swap(params);
                 msg[kNameClsId] = m_clsid;
                 msg[kNamePropValue] = val;
                 break;
             case 13:
                 msg = JsValue(Json::objectValue);
                 msg[kNameClsId] = m_clsid;
-                msg[kNameData] = params;
+                msg[kNameData].swap(params);
                 query = next_query_id();
                 msg[kNameQueryId] = query;
                 msg[kNameType] = static_cast<int>(eMsgData);
@@ -188,7 +196,7 @@ public:
                 msg = JsValue(Json::objectValue);
                 msg[kNameClsId] = m_clsid;
                 msg[kNameMethName] = name;
-                msg[kNameParams] = params;
+                msg[kNameParams].swap(params);
                 query = next_query_id();
                 msg[kNameQueryId] = query;
                 msg[kNameType] = static_cast<int>(eMsgCallback);
@@ -201,7 +209,6 @@ public:
         write_message_as(json_write(msg), query);
     }
 
-protected:
     typedef std::map<std::string, std::map<int, PropOp> > PropTable;
     PropTable m_propNames;
 };

@@ -5,6 +5,9 @@
 template <class Counted>
 class CountedHold {
 public:
+    // Holds `object` (when it is not null): an object's own method holds it so from its first
+    // line, when the method may call out to what can let go of the object.
+    explicit CountedHold(Counted* object) : CountedHold(object, true) {}
     // Holds `object` when `hold` (and it is not null).
     CountedHold(Counted* object, bool hold) : m_object(hold ? object : nullptr) {
         if (m_object != nullptr) m_object->AddRef();

@@ -19,8 +19,7 @@ HostRelay::HostRelay(IAddInDefBaseEx* host, IMemoryManager* memory, HostCallFram
       m_frames(frames),
       m_attached(host != nullptr),
       m_hostCut(false),
-      m_passages(0),
-      m_detaching(false) {}
+      m_traffic(0) {}
 
 void HostRelay::detach() {
     m_attached.store(false);
@@ -32,14 +31,17 @@ void HostRelay::cutHostOff() {
     waitForOtherThreads();
 }
 
+// A waiter counts itself before it reads the passages, and a passage that sees a waiter gives
+// its count back under the lock, so the waiter either sees it gone or is woken by it; once the
+// waiter has seen the passages end, none of them touches the relay again.
 void HostRelay::waitForOtherThreads() {
-    m_detaching.store(true);
-    const long mine = Passage::onThisThread(*this);
+    const std::uint64_t mine = static_cast<std::uint64_t>(Passage::onThisThread(*this));
+    m_traffic.fetch_add(1);
     {
         std::unique_lock<std::mutex> lock(m_lock);
-        m_passagesEnded.wait(lock, [&] { return m_passages.load() <= mine; });
+        m_passagesEnded.wait(lock, [&] { return m_traffic.load() / kPassage <= mine; });
     }
-    m_detaching.store(false);
+    m_traffic.fetch_sub(1);
 }
 
 // ---- Passage: the count is taken before the relay is looked at, and detach() clears the
@@ -54,22 +56,28 @@ HostRelay::Passage::Passage(HostRelay& relay, bool memory)
     : m_relay(relay), m_outer(static_cast<const Passage*>(t_innermost)), m_open(false),
       m_frame(false) {
     t_innermost = this;
-    m_relay.m_passages.fetch_add(1);
+    m_relay.m_traffic.fetch_add(kPassage);
     m_open = m_relay.m_attached.load() && (memory || !m_relay.m_hostCut.load());
     m_frame = m_open && m_relay.m_frames != nullptr && m_relay.m_hostThread.isCurrent();
     if (m_frame) m_relay.m_frames->hostCallBegins();
 }
 
-// The frame ends first: what it kept may go then, but the relay outlives every open passage
-// (its owner gives it up, detached, rather than free it under one).
+// The frame ends first: what it kept may go then. The relay outlives every open passage (its
+// owner waits for them, or gives it up detached), but not the moment after the last one ends.
 HostRelay::Passage::~Passage() {
     if (m_frame) m_relay.m_frames->hostCallEnds();
     t_innermost = m_outer;
-    m_relay.m_passages.fetch_sub(1);
-    if (m_relay.m_detaching.load()) {
-        std::lock_guard<std::mutex> lock(m_relay.m_lock);
-        m_relay.m_passagesEnded.notify_all();
+    leave(m_relay);
+}
+
+void HostRelay::Passage::leave(HostRelay& relay) {
+    std::uint64_t seen = relay.m_traffic.load();
+    while ((seen & kWaiters) == 0) {
+        if (relay.m_traffic.compare_exchange_weak(seen, seen - kPassage)) return;
     }
+    std::lock_guard<std::mutex> lock(relay.m_lock);
+    relay.m_traffic.fetch_sub(kPassage);
+    relay.m_passagesEnded.notify_all();
 }
 
 long HostRelay::Passage::onThisThread(const HostRelay& relay) {

@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <string>
 
@@ -42,6 +43,8 @@ public:
 
     // No call reaches the adapter once this returns. Calls that other threads passed on before
     // are waited for; those of the calling thread (this is called from inside one) are not.
+    // Once it returns outside any call of its own, the relay may be deleted: no thread is
+    // inside it, and one that enters later is the object calling after it was destroyed.
     void detach();
     // The same for every call but the memory manager's: the adapter stays (until the object is
     // finished) to take back the blocks it handed out, but its site is gone.
@@ -85,6 +88,9 @@ private:
         static long onThisThread(const HostRelay& relay);
 
     private:
+        // Gives the passage's count back; touches the relay no more once a waiter may see it.
+        static void leave(HostRelay& relay);
+
         HostRelay& m_relay;
         const Passage* m_outer;
         bool m_open;
@@ -107,8 +113,11 @@ private:
 
     std::atomic<bool> m_attached;
     std::atomic<bool> m_hostCut;
-    std::atomic<long> m_passages;
-    std::atomic<bool> m_detaching;
+    // Passages under way (in units of kPassage) and threads waiting for them to end (units of
+    // 1), in one word: a passage that ends sees in the same step whether anyone waits.
+    static constexpr std::uint64_t kPassage = std::uint64_t(1) << 32;
+    static constexpr std::uint64_t kWaiters = kPassage - 1;
+    std::atomic<std::uint64_t> m_traffic;
     std::mutex m_lock;
     std::condition_variable m_passagesEnded;
 };

@@ -89,10 +89,11 @@ void NativeAddIn::finishNow() {
         m_finishing = false;
         return;
     }
-    // Destroying the object stops its threads, which may be passing a callback to the host
-    // right now; the host stays whole until this returns.
+    // Destroying the object stops its threads, but one may still be inside its host: the relay
+    // is cut off and goes only once no other thread is inside it.
     destroyObject(&m_component);
     m_component = nullptr;
+    if (m_relay) m_relay->detach();
     m_relay.reset();
     m_finishing = false;
     closeLibrary();

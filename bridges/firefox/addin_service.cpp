@@ -1,6 +1,7 @@
 #include "addin_service.h"
 
 #include "addin_class_names.h"
+#include "counted_hold.h"
 #include "delivery_clock.h"
 #include "entry_guard.h"
 #include "firefox_config.h"
@@ -10,6 +11,8 @@
 #include "variant_tvariant.h"
 
 namespace {
+
+const nsrefcnt kDestroying = nsrefcnt(1) << 30;
 
 // Versions in this range are served by one shared site (version - 1000 <= 999, unsigned).
 bool shared_version(size_t version) { return version - 1000 <= 999; }
@@ -60,14 +63,30 @@ NS_IMETHODIMP AddInServiceEx::QueryInterface(REFNSIID aIID, void** aInstancePtr)
 }
 
 NS_IMPL_ADDREF(AddInServiceEx)
-NS_IMPL_RELEASE(AddInServiceEx)
+
+NS_IMETHODIMP_(nsrefcnt) AddInServiceEx::Release() {
+    const nsrefcnt count = --mRefCnt;
+    if (count != 0) return count;
+    // Far from zero while it comes apart: releasing the sites runs the add-ins' Done, whose
+    // callbacks may reach the page and the page a method here, whose hold must not end it again.
+    mRefCnt = kDestroying;
+    delete this;
+    return 0;
+}
+
+// Every method that calls into the add-in (its Init, its Done) or the page (its listener, the
+// objects it hands in) holds the service from its first line to its return: the page may let
+// go of the service from a callback the call causes.
+typedef CountedHold<AddInServiceEx> ServiceHold;
 
 NS_IMETHODIMP AddInServiceEx::Init(ICListener* listener) {
+    const ServiceHold hold(this);
     m_listener = do_QueryInterface(listener);
     return NS_OK;
 }
 
 NS_IMETHODIMP AddInServiceEx::Init2(ICListenerEx* listener) {
+    const ServiceHold hold(this);
     m_listenerEx = do_QueryInterface(listener);
     m_listener = do_QueryInterface(listener);
     return NS_OK;
@@ -75,6 +94,7 @@ NS_IMETHODIMP AddInServiceEx::Init2(ICListenerEx* listener) {
 
 NS_IMETHODIMP AddInServiceEx::LoadAddIn(const char16_t* name, const char16_t* location,
                                         int32_t /*type*/, bool* _retval) {
+    const ServiceHold hold(this);
     return guarded([&] { return load(name, location, _retval); });
 }
 
@@ -158,6 +178,7 @@ nsCOMPtr<nsISupports> AddInServiceEx::siteFor(const char16_t* name) {
 }
 
 NS_IMETHODIMP AddInServiceEx::CreateInstance(const char16_t* name, IAddInSite** _retval) {
+    const ServiceHold hold(this);
     if (_retval == nullptr) return NS_ERROR_NULL_POINTER;
     *_retval = nullptr;
     return guarded([&] {
@@ -168,6 +189,7 @@ NS_IMETHODIMP AddInServiceEx::CreateInstance(const char16_t* name, IAddInSite** 
 }
 
 NS_IMETHODIMP AddInServiceEx::CreateInstanceExt(const char16_t* name, IAddInSiteExt** _retval) {
+    const ServiceHold hold(this);
     if (_retval == nullptr) return NS_ERROR_NULL_POINTER;
     *_retval = nullptr;
     return guarded([&] {
@@ -180,6 +202,7 @@ NS_IMETHODIMP AddInServiceEx::CreateInstanceExt(const char16_t* name, IAddInSite
 // The site is found by object identity among the sites handed out, whatever interface each
 // was given as and whatever name its class was loaded under.
 NS_IMETHODIMP AddInServiceEx::ReleaseObject(nsISupports* src) {
+    const ServiceHold hold(this);
     nsCOMPtr<IAddInSiteExt> site = do_QueryInterface(src);
     if (!site) return NS_OK;
     const nsCOMPtr<nsISupports> target = identity(site.get());

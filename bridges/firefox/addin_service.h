@@ -66,7 +66,7 @@ private:
     // The site for `name` as the record hands it out; null when there is none.
     nsCOMPtr<nsISupports> siteFor(const char16_t* name);
 
-    nsAutoRefCnt mRefCnt;  // plain: main thread only
+    nsrefcnt mRefCnt = 0;  // plain: main thread only
     nsCOMPtr<nsITimer> m_spTimer;
     wcstring m_locale;
     nsCOMPtr<ICListener> m_listener;

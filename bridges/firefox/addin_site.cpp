@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "adapter_choice.h"
+#include "counted_hold.h"
 #include "delivery_limits.h"
 #include "delivery_queue_slot.h"
 #include "entry_guard.h"
@@ -128,12 +129,13 @@ nsCOMPtr<ICListener> AddInSite::directListener() {
 
 // ---- reflection and calls: the adapter's
 
-// The page may end or release this site from a callback of the add-in while one of these
-// runs: the site and its adapter (`context` for the rest of the method) stay whole until the
-// add-in's call returns.
-#define VELMOR_NEED_CONTEXT(failure)      \
-    if (!m_context) return failure;        \
-    const nsCOMPtr<IAddInSite> self(this); \
+// Every method that calls into the add-in or the page holds the site from its first line to its
+// return (VELMOR_HOLD_SITE): the page may end or let go of this site from a callback the call
+// causes. Those of the adapter also hold it (`context` for the rest of the method).
+#define VELMOR_HOLD_SITE const CountedHold<AddInSite> hold(this)
+#define VELMOR_NEED_CONTEXT(failure) \
+    VELMOR_HOLD_SITE;                 \
+    if (!m_context) return failure;   \
     const nsCOMPtr<IContextExt> context = m_context
 
 NS_IMETHODIMP AddInSite::GetNProps(int32_t* _retval) {
@@ -200,31 +202,28 @@ NS_IMETHODIMP AddInSite::SetPropVal(int32_t nPropPos, nsIVariant* value, bool* _
     return guarded([&] { return context->SetPropVal(nPropPos, value, _retval); });
 }
 
-// As above.
+// As above; the name is looked up in the add-in first, which may call out too.
 NS_IMETHODIMP AddInSite::Call(const char16_t* name, nsIVariant* params, nsIVariant** _retval) {
+    VELMOR_HOLD_SITE;
     if (FindMethod(name) == -1) return NS_ERROR_INVALID_ARG;
-    nsCOMPtr<IAddInSite> self(this);
     nsCOMPtr<IContextExt> context = m_context;
     return guarded([&] { return context->Call(name, params, _retval); });
 }
 
 NS_IMETHODIMP AddInSite::CallExt(const char16_t* name, nsIVariant* params, nsIVariant** retParams,
                             nsIVariant** _retval) {
+    VELMOR_HOLD_SITE;
     if (FindMethod(name) == -1) return NS_ERROR_INVALID_ARG;
-    nsCOMPtr<IAddInSite> self(this);
     nsCOMPtr<IContextExt> context = m_context;
     return guarded([&] { return context->CallExt(name, params, retParams, _retval); });
 }
 
-#undef VELMOR_NEED_CONTEXT
-
 // ---- IAddInSite / IAddInSiteExt
 
-// The add-in's Init and the calls that follow may call back into the page, which may let go of
-// this site from there.
+// The add-in's Init and the calls that follow may call back into the page.
 NS_IMETHODIMP_(bool) AddInSite::Initialize(const char16_t* clsid, bool getInfo, AddInComponentType type,
                            const char16_t* filename) {
-    const nsCOMPtr<IAddInSite> self(this);
+    VELMOR_HOLD_SITE;
     return native_boundary::guarded(false, [&] { return connect(clsid, getInfo, type, filename); });
 }
 
@@ -271,7 +270,9 @@ NS_IMETHODIMP_(nsID) AddInSite::GetClsId() {
     return none;
 }
 
+// Asking the page's object for its interface is a call into the page.
 NS_IMETHODIMP AddInSite::SetSiteEx(ICListener* site) {
+    VELMOR_HOLD_SITE;
     m_siteEx = do_QueryInterface(site);
     return NS_OK;
 }
@@ -279,6 +280,7 @@ NS_IMETHODIMP AddInSite::SetSiteEx(ICListener* site) {
 NS_IMETHODIMP_(ICListener*) AddInSite::GetSiteEx() { return m_siteEx.get(); }
 
 NS_IMETHODIMP_(void) AddInSite::SetSiteEx2(ICListenerEx* site) {
+    VELMOR_HOLD_SITE;
     m_ExtListener = do_QueryInterface(site);
     if (m_ExtListener) m_newInterface = true;
     g_newIntrfc = m_newInterface;
@@ -287,20 +289,20 @@ NS_IMETHODIMP_(void) AddInSite::SetSiteEx2(ICListenerEx* site) {
 }
 
 NS_IMETHODIMP AddInSite::GetPropertyValue(const char16_t* name, nsIVariant** value) {
+    VELMOR_HOLD_SITE;
     const int32_t index = FindProp(name);
     if (index == -1) return NS_ERROR_INVALID_ARG;
     bool ok = false;  // stays false when the read throws
-    nsCOMPtr<IAddInSite> self(this);
     nsCOMPtr<IContextExt> context = m_context;
     native_boundary::guarded([&] { context->GetPropVal(index, value, &ok); });
     return ok ? NS_OK : NS_ERROR_FAILURE;
 }
 
 NS_IMETHODIMP AddInSite::SetPropertyValue(const char16_t* name, nsIVariant* value) {
+    VELMOR_HOLD_SITE;
     const int32_t index = FindProp(name);
     if (index == -1) return NS_ERROR_INVALID_ARG;
     bool ok = false;
-    nsCOMPtr<IAddInSite> self(this);
     nsCOMPtr<IContextExt> context = m_context;
     return guarded([&] { return context->SetPropVal(index, value, &ok); });
 }
@@ -328,12 +330,15 @@ NS_IMETHODIMP AddInSite::GetEventData(ICEventData** event) {
     });
 }
 
-// The add-in's Done may call back into the page, which may let go of this site from there.
+// The add-in's Done may call back into the page.
 NS_IMETHODIMP AddInSite::Done() {
-    const nsCOMPtr<IAddInSite> self(this);
+    VELMOR_HOLD_SITE;
     if (m_adapt) m_adapt->Disconnect();
     return NS_OK;
 }
+
+#undef VELMOR_NEED_CONTEXT
+#undef VELMOR_HOLD_SITE
 
 // ---- IInnerListener: the event buffer (any thread)
 

@@ -4,6 +4,7 @@
 
 #include "bridge_config.h"
 #include "com_boundary.h"
+#include "counted_hold.h"
 #include "library_classes.h"
 #include "server_text.h"
 #include "server_names.h"
@@ -86,7 +87,12 @@ HRESULT AddInServiceEx::createProbeSite(InterfaceHolder<IAddInSite>* site) {
     return S_OK;
 }
 
+// The methods that run an add-in's Init or Done, or ask the page's objects, hold the service
+// from their first line to their return: the page may let go of it from a callback they cause.
+typedef CountedHold<quillon::IAddInServiceExFull> ServiceHold;
+
 HRESULT AddInServiceEx::loadAddIn(BSTR name, BSTR url, short) {
+    const ServiceHold hold(this);
     return guarded([&] { return loadNamed(bstr_text(name), bstr_text(url)); });
 }
 
@@ -139,6 +145,7 @@ bool AddInServiceEx::loadLibraryClasses(const std::wstring& name, const std::wst
 }
 
 HRESULT AddInServiceEx::createInstance(BSTR name, IAddInSite** ppvObject) {
+    const ServiceHold hold(this);
     if (ppvObject == nullptr) return E_POINTER;
     *ppvObject = nullptr;
     return guarded([&] { return handOut(bstr_text(name), ppvObject); });
@@ -175,6 +182,7 @@ HRESULT AddInServiceEx::handOut(const std::wstring& key, IAddInSite** ppvObject)
 // The site is found by identity among every record's handed-out sites, whatever name its
 // class was loaded under; probe and shared sites are never among them.
 HRESULT AddInServiceEx::releaseObject(IUnknown* src) {
+    const ServiceHold hold(this);
     if (src == nullptr) return S_OK;
     InterfaceHolder<IAddInSite> site;
     if (FAILED(src->QueryInterface(IID_IAddInSite, site.put_void()))) return S_OK;

@@ -171,8 +171,10 @@ HRESULT AddInSite::setPropertyValue(BSTR name, VARIANT* value) {
     return context->setPropVal(name, value);
 }
 
+// The page's array is a page object too: the site is held before it is read.
 HRESULT AddInSite::call(BSTR name, VARIANT* params, VARIANT* pretVal) {
     if (m_context == nullptr) return E_UNEXPECTED;
+    const auto self = com_addin::InterfaceHolder<quillon::IAddInSiteFull>::referenced(this);
     VARIANT arguments;
     VariantInit(&arguments);
     long count = 0;
@@ -182,7 +184,6 @@ HRESULT AddInSite::call(BSTR name, VARIANT* params, VARIANT* pretVal) {
         arguments.vt = VT_ARRAY;  // the bare array flag, as the adapters expect
         arguments.parray = read_script_array(page, count);
     }
-    const auto self = com_addin::InterfaceHolder<quillon::IAddInSiteFull>::referenced(this);
     const auto context = com_addin::InterfaceHolder<quillon::IContext>::referenced(m_context);
     const HRESULT hr = context->call(name, &arguments, pretVal);
     if (SUCCEEDED(hr) && count != 0 && page != nullptr && (arguments.vt & VT_ARRAY) != 0) {

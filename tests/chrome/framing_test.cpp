@@ -12,6 +12,7 @@
 #include "chunking.h"
 #include "frame_limits.h"
 #include "frame_reader.h"
+#include "message_values.h"
 #include "js_value.h"
 
 namespace {
@@ -197,5 +198,33 @@ INSTANTIATE_TEST_SUITE_P(
         EventTextCase{"LoneLow", std::u16string(1, char16_t(0xDE00)) + u"x"},
         EventTextCase{"HighAtTheEnd", std::u16string(u"x") + char16_t(0xD83D)}),
     [](const ::testing::TestParamInfo<EventTextCase>& p) { return std::string(p.param.name); });
+
+// A message's values counted and its top-level numbers read without parsing it: separators
+// inside strings (escaped quotes included) do not count, nested values are skipped.
+TEST(MessageValues, AreCountedAndTheTopLevelScalarsReadOutsideStrings) {
+    struct Case {
+        const char* text;
+        size_t most;           // the bound the text is within
+        const char* scalars;   // the top-level scalars, as JSON; "null" for none
+    };
+    const Case kCases[] = {
+        {R"({"type":2,"s":"a,b,[c{"})", 3, R"({"type":2,"s":"a,b,[c{"})"},
+        {R"({"s":"x\",[[[,","t":1})", 3, R"({"s":"x\",[[[,","t":1})"},
+        {R"({"type":2,"query_id":7,"params":["a",{"b":[1,2]}],"cls_id":3})", 10,
+         R"({"type":2,"query_id":7,"cls_id":3})"},
+        {R"( { "type" : 8 , "value" : {} } )", 4, R"({"type":8})"},
+        {"[1,2]", 3, "null"},
+        {"7", 1, "null"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.text);
+        const std::string text = c.text;
+        EXPECT_FALSE(holds_more_values(text, c.most));
+        EXPECT_TRUE(holds_more_values(text, c.most - 1));
+        JsValue expected;
+        ASSERT_TRUE(json_read(c.scalars, std::strlen(c.scalars), expected));
+        EXPECT_EQ(expected, top_level_scalars(text));
+    }
+}
 
 }  // namespace

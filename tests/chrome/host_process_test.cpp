@@ -551,6 +551,35 @@ TEST_F(SiteTest, CallExtReturnsTheNameInParams) {
               call(51, "callExt", "[\"Close\",1,2]"));
 }
 
+// A call's arguments: the method's name and `count` zeros.
+std::string name_and_zeros(const char* method, size_t count) {
+    std::string params = std::string("[\"") + method + "\"";
+    params.reserve(params.size() + 2 * count + 1);
+    for (size_t i = 0; i < count; ++i) params += ",0";
+    return params + "]";
+}
+
+// 16 MiB of small values in one call, more than any call can use: refused before it is parsed,
+// with the error its query id carries, the host growing by little more than the frame, and the
+// next message served. A call of many values within the bound is served as it came.
+TEST_F(SiteTest, AMessageOfMoreValuesThanAnyCallCanUseIsRefusedUnparsed) {
+    const std::string within = name_and_zeros("Close", 60000);
+    host.send(host.siteCall(site, 80, "callExt", within));
+    EXPECT_EQ(reply(80, "callExt", within, "null"), host.nextMessage("a call within the bound"));
+
+    const long peakBefore = host.driver.peakRssKiB();
+    ASSERT_TRUE(host.send(host.siteCall(site, 81, "callExt",
+                                        name_and_zeros("Close", 8 * 1024 * 1024))))
+        << host.driver.lastError();
+    EXPECT_EQ(error_text(site, "Invalid arguments", 2, 81), host.next("the refusal"));
+    const long growth = host.driver.peakRssKiB() - peakBefore;
+    std::printf("host peak grew by %ld KiB for 16 MiB of small values\n", growth);
+    EXPECT_GT(peakBefore, 0);
+    EXPECT_LT(growth, 256 * 1024) << "the host's peak grew by " << growth << " KiB";
+
+    EXPECT_EQ(reply(82, "callExt", "[\"Close\"]", "null"), call(82, "callExt", "[\"Close\"]"));
+}
+
 TEST_F(SiteTest, OperationsAfterDoneAreErrorsNotCrashes) {
     EXPECT_EQ(reply(60, "done", "null", "null"), call(60, "done", "[]"));
     EXPECT_EQ(error_text(site, "Invalid operation", 1, 61), call(61, "getPropertyValue", "[\"Speed\"]"));

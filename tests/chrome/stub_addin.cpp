@@ -10,7 +10,10 @@
 //   STUB_ADDIN=host_in_done  Done reports an error, reads the platform information, then sends
 //                 an event "stub"/"done" and reads the depth: it calls its host again after
 //                 each callback in which the page may have let go of everything
-//   STUB_ADDIN=event_in_reflection  GetNProps sends an event "stub"/"reflection" first
+//   STUB_ADDIN=event_in_reflection  every reflection and call method sends an event
+//                 "stub"/"reflection" first
+//   STUB_ADDIN=host_in_init  Init reports an error "stub"/"init" and reads the platform
+//                 information
 //   anything else            version 2000
 // Class list "Stub||Other" (three classes, one with an empty name). The component has one
 // property, "Value" (readable and writable, an integer; "ReadOnly" readable only and
@@ -57,6 +60,8 @@
 //   RoundOffThread() -> one such round on a thread of its own, between an event "stub"/"before"
 //               and an event "stub"/"after" from that thread, which is joined before it returns
 //               what the round answered (by name only).
+//   Straggle() -> starts a thread that sends one event "stub"/"straggler" through its host and
+//               ends; DestroyObject does not wait for it (by name only).
 // Built with STUB_WITHOUT_DESTROY_OBJECT, the library exports no DestroyObject.
 // The test's controls (exports):
 //   stub_host_call_now(method) -> on the calling thread and outside any call into them, every
@@ -67,6 +72,7 @@
 //   stub_counts(done, destroyed) -> how many times Done and DestroyObject ran.
 //   stub_stop_streams() -> ends the Stream threads (for a host that unloads the code they call)
 //                  and says whether they ended within 10 s; those that did are joined.
+//   stub_join_stragglers() -> joins the threads Straggle started.
 
 #include <algorithm>
 #include <atomic>
@@ -302,6 +308,15 @@ Text round_off_thread(IAddInDefBaseEx* host, IMemoryManager* memory) {
     return said;
 }
 
+// The threads of Straggle, joined only when the test asks (stub_join_stragglers).
+std::mutex g_stragglersLock;
+std::vector<std::thread> g_stragglers;
+
+void straggle(IAddInDefBaseEx* host) {
+    Text source = text("stub"), message = text("straggler"), data = text("");
+    host->ExternalEvent(&source[0], &message[0], &data[0]);
+}
+
 // The threads of StartCallers and AwaitCallers; stopped and joined when the object goes, as a
 // real add-in's reader is.
 class OffThreadCallers {
@@ -376,6 +391,7 @@ public:
     static const long kStartCallers = 51;
     static const long kAwaitCallers = 52;
     static const long kRoundOffThread = 53;
+    static const long kStraggle = 54;
     // Makes the default a large block, so that losing it shows in a heap's size.
     static const size_t kDefaultPadding = 50000;
 
@@ -389,6 +405,13 @@ public:
     }
     bool Init(void* connection) override {
         m_host = static_cast<IAddInDefBaseEx*>(connection);
+        if (mode() == "host_in_init" && m_host != nullptr) {
+            Text source = text("stub"), descr = text("init");
+            m_host->AddError(1, source.c_str(), descr.c_str(), 0);
+            IPlatformInfoN* platform =
+                static_cast<IPlatformInfoN*>(m_host->GetInterface(eIPlatformInfo));
+            if (platform != nullptr) platform->GetPlatformInfo();
+        }
         return mode() != "refuse";
     }
     bool setMemManager(void* mem) override {
@@ -431,13 +454,11 @@ public:
         return *name != nullptr;
     }
     long GetNProps() override {
-        if (mode() == "event_in_reflection" && m_host != nullptr) {
-            Text source = text("stub"), message = text("reflection"), data = text("");
-            m_host->ExternalEvent(&source[0], &message[0], &data[0]);
-        }
+        reflectionEvent();
         return 3;
     }
     long FindProp(const uint16_t* name) override {
+        reflectionEvent();
         if (equal(name, "Value")) return 0;
         if (equal(name, "ReadOnly")) return 1;
         if (equal(name, "WriteOnly")) return 2;
@@ -446,9 +467,11 @@ public:
         return -1;
     }
     const uint16_t* GetPropName(long num, long) override {
+        reflectionEvent();
         return mode() == "unterminated" && num == 0 ? name_block(text("Value")) : nullptr;
     }
     bool GetPropVal(const long num, tVariant* var) override {
+        reflectionEvent();
         if (num == kStrayProperty) {
             set_text(*var, g_static, kStaticLength);
             return true;
@@ -459,6 +482,7 @@ public:
         return true;
     }
     bool SetPropVal(const long num, tVariant* var) override {
+        reflectionEvent();
         if (num == kStrayProperty) {
             if (var->vt != VTYPE_PWSTR || var->pwstrVal == nullptr) return false;
             const Text what(var->pwstrVal, var->wstrLen);
@@ -472,11 +496,21 @@ public:
         }
         return true;
     }
-    bool IsPropReadable(const long num) override { return num != 2; }
-    bool IsPropWritable(const long num) override { return num != 1; }
+    bool IsPropReadable(const long num) override {
+        reflectionEvent();
+        return num != 2;
+    }
+    bool IsPropWritable(const long num) override {
+        reflectionEvent();
+        return num != 1;
+    }
 
-    long GetNMethods() override { return 3; }
+    long GetNMethods() override {
+        reflectionEvent();
+        return 3;
+    }
     long FindMethod(const uint16_t* name) override {
+        reflectionEvent();
         if (equal(name, "Add")) return 0;
         if (equal(name, "One")) return 1;
         if (equal(name, "Callbacks")) return 2;
@@ -494,18 +528,22 @@ public:
         if (equal(name, "StartCallers")) return kStartCallers;
         if (equal(name, "AwaitCallers")) return kAwaitCallers;
         if (equal(name, "RoundOffThread")) return kRoundOffThread;
+        if (equal(name, "Straggle")) return kStraggle;
         return -1;
     }
     const uint16_t* GetMethodName(const long num, const long) override {
+        reflectionEvent();
         return mode() == "unterminated" && num == 0 ? name_block(text("Add")) : nullptr;
     }
     long GetNParams(const long num) override {
+        reflectionEvent();
         if (num == kStray || num == kDefaulted) return 3;
         if (num == kNarrow || num == kStartCallers) return 1;
         if (num == kRewrite) return 4;
         return num == 0 || num == kClaim ? 2 : num == 1 ? 1 : 0;
     }
     bool GetParamDefValue(const long method, const long param, tVariant* var) override {
+        reflectionEvent();
         if (method == 0 && param == 1) {
             var->vt = VTYPE_I4;
             var->lVal = 10;
@@ -516,9 +554,16 @@ public:
         }
         return true;
     }
-    bool HasRetVal(const long) override { return true; }
-    bool CallAsProc(const long, tVariant*, const long) override { return false; }
+    bool HasRetVal(const long) override {
+        reflectionEvent();
+        return true;
+    }
+    bool CallAsProc(const long, tVariant*, const long) override {
+        reflectionEvent();
+        return false;
+    }
     bool CallAsFunc(const long method, tVariant* ret, tVariant* params, const long count) override {
+        reflectionEvent();
         switch (method) {
             case 0: {
                 if (count != 2 || params[0].vt != VTYPE_I4 || params[1].vt != VTYPE_I4) return false;
@@ -572,12 +617,25 @@ public:
                 return give_text(ret, m_callers.await());
             case kRoundOffThread:
                 return give_text(ret, round_off_thread(m_host, m_memory));
+            case kStraggle: {
+                std::lock_guard<std::mutex> lock(g_stragglersLock);
+                g_stragglers.emplace_back(straggle, m_host);
+                ret->vt = VTYPE_BOOL;
+                ret->bVal = true;
+                return true;
+            }
         }
         return false;
     }
     void SetLocale(const uint16_t*) override {}
 
 private:
+    void reflectionEvent() {
+        if (mode() != "event_in_reflection" || m_host == nullptr) return;
+        Text source = text("stub"), message = text("reflection"), data = text("");
+        m_host->ExternalEvent(&source[0], &message[0], &data[0]);
+    }
+
     uint16_t* alloc(const Text& t) {
         void* block = nullptr;
         if (!m_memory || !m_memory->AllocMemory(&block, (t.size() + 1) * sizeof(uint16_t))) {
@@ -859,4 +917,13 @@ STUB_EXPORT void stub_counts(long* done, long* destroyed) {
 
 STUB_EXPORT int stub_stop_streams() {
     return stop_streams(std::chrono::seconds(10)) ? 1 : 0;
+}
+
+STUB_EXPORT void stub_join_stragglers() {
+    std::vector<std::thread> threads;
+    {
+        std::lock_guard<std::mutex> lock(g_stragglersLock);
+        threads.swap(g_stragglers);
+    }
+    for (std::thread& t : threads) t.join();
 }

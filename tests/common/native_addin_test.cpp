@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <string>
 
@@ -187,6 +190,8 @@ struct StubControls {
         hostCallNow = reinterpret_cast<int (*)(const char*)>(
             library_symbol(m_library, "stub_host_call_now"));
         counts = reinterpret_cast<void (*)(long*, long*)>(library_symbol(m_library, "stub_counts"));
+        joinStragglers =
+            reinterpret_cast<void (*)()>(library_symbol(m_library, "stub_join_stragglers"));
     }
     ~StubControls() { close_library(m_library); }
     long done() const {
@@ -202,6 +207,7 @@ struct StubControls {
     HMODULE m_library;
     int (*hostCallNow)(const char*) = nullptr;
     void (*counts)(long*, long*) = nullptr;
+    void (*joinStragglers)() = nullptr;
 };
 
 // The object's own timer on the host's thread calls its host outside any call into it, and
@@ -280,6 +286,67 @@ TEST(HostCallFrame, AnOwnerEndingAsTheObjectsOwnHostCallReturnsGivesTheObjectUp)
     host.m_onCallback = nullptr;
     EXPECT_EQ(nullptr, owner.m_addIn) << "the owner did not end";
     EXPECT_EQ(done, stub.done()) << "Done ran inside the object's own call";
+}
+
+// A host in which the object's straggling thread waits, inside its event, until the object's
+// destructor (on the host's thread, inside DestroyObject) has sent its own event.
+class StragglerHost : public CountingHost {
+public:
+    bool ExternalEvent(uint16_t* source, uint16_t* message, uint16_t* data) override {
+        if (Text(message) == text("straggler")) {
+            std::unique_lock<std::mutex> lock(m_lock);
+            m_inside = true;
+            m_changed.notify_all();
+            m_released = m_changed.wait_for(lock, std::chrono::seconds(10),
+                                            [&] { return m_destroying; });
+        } else if (Text(message) == text("destroyed")) {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_destroying = true;
+            m_changed.notify_all();
+        }
+        return CountingHost::ExternalEvent(source, message, data);
+    }
+    bool awaitInside() {
+        std::unique_lock<std::mutex> lock(m_lock);
+        return m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_inside; });
+    }
+    bool released() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_released;
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_inside = false;
+    bool m_destroying = false;
+    bool m_released = false;
+};
+
+class FinishWithAThreadInside : public ::testing::Test {
+protected:
+    void TearDown() override { velmor_test::unset_environment("STUB_ADDIN"); }
+};
+
+// An object whose DestroyObject returns while a thread of its own is still inside its host:
+// the finish waits for that call before the host goes, so the call ends in a whole host
+// (the sanitizers tell otherwise). A few rounds, as the end of a call is a narrow moment.
+TEST_F(FinishWithAThreadInside, FreesTheHostOnlyAfterTheCallEnded) {
+    StubControls stub(VELMOR_STUB_ADDIN);  // keeps the straggler's code loaded
+    ASSERT_NE(nullptr, stub.joinStragglers);
+    velmor_test::set_environment("STUB_ADDIN", "event_in_destroy");
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        StragglerHost host;
+        std::unique_ptr<NativeAddIn> addIn = connected(VELMOR_STUB_ADDIN, host);
+        ASSERT_TRUE(call_method(*addIn, "Straggle"));
+        ASSERT_TRUE(host.awaitInside()) << "the object's thread inside its host";
+        addIn->finish();
+        stub.joinStragglers();
+        EXPECT_TRUE(host.released()) << "the destructor's event while the thread was inside";
+        EXPECT_FALSE(addIn->hasLibrary());
+        EXPECT_EQ(2, host.m_events.load());
+    }
 }
 
 // A host that offers its platform information, in a record of its own.

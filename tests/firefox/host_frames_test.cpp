@@ -9,11 +9,13 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <thread>
 
 #include "environment_variable.h"
 #include "library_loader.h"
+#include "nsXPCOM.h"
 #include "temp_folder.h"
 
 namespace velmor_test {
@@ -181,25 +183,126 @@ TEST_F(HostFrames, AnAddInCallingItsHostAgainFromDoneFindsItsSite) {
     }
 }
 
-// The add-in sends an event from inside a reflection call, and the page lets go of the site in
-// its answer: the call returns its answer, and the object ends once, with Done.
-TEST_F(HostFrames, ASiteLetGoInsideAReflectionCallEndsOnceItReturned) {
-    nsCOMPtr<IAddInSiteExt> site = newSite();
-    ASSERT_TRUE(site);
-    IAddInSiteExt* const raw = site.get();
-    const Counts before = counts();
-    m_page->m_onCall = [&](const std::string& method) {
-        if (method == "externalEvent" && site) letGo(site);
+// Each method of the site that reaches the add-in, whose every reflection and call method sends
+// an event first; the page lets go of the site in its answer to the first: the method ends in a
+// whole site, and the object then ends once, with Done.
+TEST_F(HostFrames, ASiteLetGoInsideAnyOfItsCallsEndsOnceTheCallReturned) {
+    struct Case {
+        const char* method;
+        std::function<void(IAddInSiteExt*)> call;
     };
-    set_environment("STUB_ADDIN", "event_in_reflection");
-    int32_t properties = -1;
-    EXPECT_EQ(NS_OK, raw->GetNProps(&properties));
-    unset_environment("STUB_ADDIN");
-    m_page->m_onCall = nullptr;
-    EXPECT_FALSE(site) << "the page's answer never came";
-    EXPECT_EQ(3, properties);
-    EXPECT_EQ(before.done + 1, counts().done);
-    EXPECT_EQ(before.destroyed + 1, counts().destroyed);
+    char16_t* name = nullptr;
+    nsCOMPtr<nsIVariant> value;
+    int32_t number = 0;
+    bool flag = false;
+    auto forget = [&] {
+        if (name != nullptr) NS_Free(name);
+        name = nullptr;
+        value = nullptr;
+    };
+    const Case kCases[] = {
+        {"GetNProps", [&](IAddInSiteExt* s) { s->GetNProps(&number); }},
+        {"GetPropName", [&](IAddInSiteExt* s) { s->GetPropName(0, 0, &name); }},
+        {"IsPropReadable", [&](IAddInSiteExt* s) { s->IsPropReadable(0, &flag); }},
+        {"IsPropWritable", [&](IAddInSiteExt* s) { s->IsPropWritable(0, &flag); }},
+        {"FindProp", [&](IAddInSiteExt* s) { s->FindProp(u"Value"); }},
+        {"GetNMethods", [&](IAddInSiteExt* s) { s->GetNMethods(&number); }},
+        {"GetMethodName", [&](IAddInSiteExt* s) { s->GetMethodName(0, 0, &name); }},
+        {"GetNParams", [&](IAddInSiteExt* s) { s->GetNParams(0, &number); }},
+        {"GetParamDefValue",
+         [&](IAddInSiteExt* s) { s->GetParamDefValue(0, 1, getter_AddRefs(value)); }},
+        {"HasRetVal", [&](IAddInSiteExt* s) { s->HasRetVal(0); }},
+        {"FindMethod", [&](IAddInSiteExt* s) { s->FindMethod(u"Platform"); }},
+        {"GetPropVal", [&](IAddInSiteExt* s) { s->GetPropVal(0, getter_AddRefs(value), &flag); }},
+        {"SetPropVal", [&](IAddInSiteExt* s) { s->SetPropVal(0, int_variant(5), &flag); }},
+        {"Call", [&](IAddInSiteExt* s) { s->Call(u"Platform", nullptr, getter_AddRefs(value)); }},
+        {"CallExt",
+         [&](IAddInSiteExt* s) {
+             nsCOMPtr<nsIVariant> params;
+             s->CallExt(u"Platform", nullptr, getter_AddRefs(params), getter_AddRefs(value));
+         }},
+        {"GetPropertyValue",
+         [&](IAddInSiteExt* s) { s->GetPropertyValue(u"Value", getter_AddRefs(value)); }},
+        {"SetPropertyValue", [&](IAddInSiteExt* s) { s->SetPropertyValue(u"Value", int_variant(5)); }},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.method);
+        nsCOMPtr<IAddInSiteExt> site = newSite();
+        ASSERT_TRUE(site);
+        IAddInSiteExt* const raw = site.get();
+        const Counts before = counts();
+        m_page->m_onCall = [&](const std::string& method) {
+            if (method == "externalEvent" && site) letGo(site);
+        };
+        set_environment("STUB_ADDIN", "event_in_reflection");
+        c.call(raw);
+        unset_environment("STUB_ADDIN");
+        m_page->m_onCall = nullptr;
+        forget();
+        EXPECT_FALSE(site) << "the page's answer never came";
+        EXPECT_EQ(before.done + 1, counts().done);
+        EXPECT_EQ(before.destroyed + 1, counts().destroyed);
+        m_page->clear();
+    }
+}
+
+// The add-in's Init reports an error and reads the platform information while the service loads
+// it or makes a site for it; the page lets go of the service in its answer to either: the
+// method ends in a whole service, and every object made ends once, with Done.
+TEST_F(HostFrames, AServiceLetGoInsideAnAddInsInitEndsOnceTheCallReturned) {
+    struct Case {
+        const char* method;
+        std::function<void(IAddInServiceEx4*)> call;
+    };
+    nsCOMPtr<IAddInSite> site;
+    nsCOMPtr<IAddInSiteExt> siteExt;
+    const Case kCases[] = {
+        {"LoadAddIn",
+         [&](IAddInServiceEx4* s) {
+             bool loaded = false;
+             EXPECT_EQ(NS_OK, s->LoadAddIn(u"Again", u"elsewhere", 0, &loaded));
+             EXPECT_TRUE(loaded);
+         }},
+        {"CreateInstance",
+         [&](IAddInServiceEx4* s) {
+             EXPECT_EQ(NS_OK, s->CreateInstance(u"Stub", getter_AddRefs(site)));
+         }},
+        {"CreateInstanceExt",
+         [&](IAddInServiceEx4* s) {
+             EXPECT_EQ(NS_OK, s->CreateInstanceExt(u"Stub", getter_AddRefs(siteExt)));
+         }},
+    };
+    const char* const kPageCalls[] = {"addError", "getUserAgent"};
+    for (const Case& c : kCases) {
+        for (const char* pageCall : kPageCalls) {
+            SCOPED_TRACE(std::string(c.method) + ", let go in " + pageCall);
+            const Counts before = counts();
+            nsCOMPtr<IAddInServiceEx4> service = newService(m_page);
+            ASSERT_TRUE(service);
+            IAddInServiceEx4* const raw = service.get();
+            // The first site of a class is the probe the load made: the next one is made anew.
+            nsCOMPtr<IAddInSiteExt> first = loadAndCreate(raw, u"Stub");
+            ASSERT_TRUE(first);
+            m_page->clear();
+            m_page->m_onCall = [&](const std::string& method) {
+                if (method == pageCall) service = nullptr;
+            };
+            set_environment("STUB_ADDIN", "host_in_init");
+            c.call(raw);
+            unset_environment("STUB_ADDIN");
+            m_page->m_onCall = nullptr;
+            EXPECT_FALSE(service) << "the page's answer never came";
+            EXPECT_LT(0u, m_page->count(pageCall));
+            first = nullptr;
+            site = nullptr;
+            siteExt = nullptr;
+            const Counts after = counts();
+            EXPECT_LT(before.done, after.done);
+            EXPECT_EQ(after.done - before.done, after.destroyed - before.destroyed)
+                << "an object made was not ended once";
+            m_page->clear();
+        }
+    }
 }
 
 // A library without DestroyObject, whose thread calls its host without pause.

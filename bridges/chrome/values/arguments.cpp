@@ -117,6 +117,15 @@ void ArrayArg::init(const CNPVariant& var, const char* name) {
     for (Json::ArrayIndex i = 0; i < n; ++i) _val[i] = (*arg)[i];
 }
 
+void ArrayArg::take(JsValue& var, const char* name) {
+    _passed = js_has_member(var, name);
+    if (!_passed) return;
+    JsValue& arg = var[name];
+    if (!js_counts_as_array(arg)) throw invalid_args();
+    if (arg.empty()) return;  // null or [] leaves the value null, as init does
+    _val.swap(arg);
+}
+
 void ArrayArg::init(const CNPVariant& var, int index) {
     const JsValue* arg = by_index(var, index);
     _passed = arg != nullptr;

@@ -114,6 +114,9 @@ public:
     ArrayArg() : _passed(false) {}
     void init(const CNPVariant& var, const char* name);
     void init(const CNPVariant& var, int index);
+    // The same as init by name, taking the member's value out of `var` instead of copying it
+    // (a request's values are read once).
+    void take(JsValue& var, const char* name);
     bool passed() const { return _passed; }
     operator const JsValue&() const { return _val; }
     operator JsValue&() { return _val; }

@@ -15,7 +15,8 @@
 //     numbers from the page), asCString();
 //   size(), empty(), operator[](const char*), operator[](const std::string&),
 //     operator[](Json::ArrayIndex) (const and non-const), get(key, default), isMember(key),
-//     removeMember(key), getMemberNames(), append(value), clear(), operator==, operator!=;
+//     removeMember(key), getMemberNames(), append(value), append(std::move(value)),
+//     swap(other), clear(), operator==, operator!=;
 //   inside the value layer also asInt64(), asUInt64(), asDouble(), getString(&begin, &end),
 //     Json::Reader::parse and Json::FastWriter::write.
 

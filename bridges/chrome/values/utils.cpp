@@ -298,12 +298,13 @@ void Utils::tVariantArrayTojsArray(const std::vector<CtVariant>& tVarArray, CJSA
     tVariantArrayTojsArray(tVarArray.data(), tVarArray.size(), jsArray);
 }
 
-void Utils::jsArrayTotVariantArray(CJSArray& jsArray, tVariant* records, size_t count) {
+void Utils::jsArrayTotVariantArray(const JsValue& jsArray, tVariant* records, size_t count) {
     if (!jsArray.isArray()) return;
     const size_t n = std::min<size_t>(jsArray.size(), count);
     for (size_t i = 0; i < n; ++i) {
         // A refused element, or an object without "date", leaves the record empty.
-        NPVariantToVariant(CNPVariant(jsArray[Json::ArrayIndex(i)]), records[i]);
+        NPVariantToVariant(static_cast<const CNPVariant&>(jsArray[Json::ArrayIndex(i)]),
+                           records[i]);
     }
 }
 

@@ -101,7 +101,8 @@ public:
     static void tVariantArrayTojsArray(const std::vector<CtVariant>& tVarArray,
                                        CJSArray& jsArray);
     // The same for `count` records that the caller owns (fresh, empty ones to convert into).
-    static void jsArrayTotVariantArray(CJSArray& jsArray, tVariant* records, size_t count);
+    // Reads the array in place: a page's values are not copied on their way to the records.
+    static void jsArrayTotVariantArray(const JsValue& jsArray, tVariant* records, size_t count);
     static void tVariantArrayTojsArray(const tVariant* records, size_t count, CJSArray& jsArray,
                                        IMemoryManager* memory = nullptr);
 
