@@ -28,9 +28,6 @@ std::u16string text_of(const OLECHAR* text) {
                            : std::u16string();
 }
 
-// The path is already in the thread's ANSI code page.
-HMODULE open_ansi_library(const std::string& path) { return LoadLibraryA(path.c_str()); }
-
 // Element i of a one-dimensional array, or false when there is none.
 bool array_element(SAFEARRAY* array, long i, VARIANT* value) {
     long lower = 0;
@@ -151,8 +148,9 @@ HRESULT AdapterNative::load(BSTR className, BSTR fileName) {
         if (className != nullptr) m_className = text_of(className);
         if (fileName == nullptr) return E_FAIL;
         m_fileName = text_of(fileName);
-        const std::string path = thread_ansi(reinterpret_cast<const wchar_t*>(m_fileName.c_str()));
-        if (!m_addIn.openLibrary(path, open_ansi_library)) return E_FAIL;
+        const std::wstring path(reinterpret_cast<const wchar_t*>(m_fileName.data()),
+                                m_fileName.size());
+        if (!m_addIn.openLibrary(utf8_path(path))) return E_FAIL;
         const NativeAddIn::ConnectResult result =
             m_addIn.connect(units(m_className), static_cast<IAddInDefBaseEx*>(this),
                             static_cast<IMemoryManager*>(this), NativeAddIn::eAnnounceAndObey);
