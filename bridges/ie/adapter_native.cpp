@@ -6,6 +6,7 @@
 #include "com_boundary.h"
 #include "counted_hold.h"
 #include "interface_holder.h"
+#include "module_state.h"
 #include "native_boundary.h"
 #include "page_thread_later.h"
 #include "parameter_records.h"
@@ -61,7 +62,8 @@ AdapterNative::AdapterNative(IUnknown* outer)
     : velmor_atl::DispatchImpl<IAdapterNative>(IID_IAdapterNative),
       SizedAddInMemory(std::malloc, std::free),
       velmor_atl::ComObjectRoot(outer),
-      m_addIn(static_cast<NativeAddIn::Owner*>(this)) {
+      // An object given up keeps the server loaded: its relay is the server's code.
+      m_addIn(static_cast<NativeAddIn::Owner*>(this), velmor_atl::module_lock) {
     m_platform.AppVersion = units(m_versionText);
     m_platform.UserAgentInformation = units(m_userAgentText);
     m_platform.Application = eAppWebClient;
