@@ -173,13 +173,16 @@ STDMETHODIMP AdapterCOM::CreateAddInWindow(BSTR, BSTR, long, long, RECT*, long, 
     return E_NOTIMPL;
 }
 
-// A box from another thread fails without showing, the answer left as the add-in had it.
+// A box from another thread fails without showing, the answer left as the add-in had it; so
+// does a box that could not be shown.
 STDMETHODIMP AdapterCOM::Confirm(BSTR text, VARIANT* answerValue) {
     if (!m_site.onHomeThread()) return E_FAIL;
     if (!HomeSite(m_site)) return E_NOTIMPL;
     if (answerValue != nullptr) ::VariantInit(answerValue);
     return guarded([&] {
-        const CNPVariant yes(show_message_box(text_of(text), eMessageBoxYesNo));
+        const MessageBoxOutcome outcome = show_message_box(text_of(text), eMessageBoxYesNo);
+        if (outcome == eMessageBoxNotShown) return E_FAIL;
+        const CNPVariant yes(outcome == eMessageBoxAccepted);
         if (answerValue != nullptr) Utils::NPVariantToVariant(yes, *answerValue);
         return S_OK;
     });
@@ -189,8 +192,7 @@ STDMETHODIMP AdapterCOM::Alert(BSTR text) {
     if (!m_site.onHomeThread()) return E_FAIL;
     if (!HomeSite(m_site)) return E_NOTIMPL;
     return guarded([&] {
-        show_message_box(text_of(text), eMessageBoxOk);
-        return S_OK;
+        return answer(show_message_box(text_of(text), eMessageBoxOk) != eMessageBoxNotShown);
     });
 }
 

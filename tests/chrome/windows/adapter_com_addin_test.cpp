@@ -89,9 +89,9 @@ size_t occurrences(const std::string& text, const std::string& part) {
 std::atomic<int> g_boxesOnHome{0};
 std::atomic<int> g_boxesElsewhere{0};
 DWORD g_homeThread = 0;
-bool count_box(const UnicodeString&, MessageBoxKind) {
+int count_box(const UnicodeString&, MessageBoxKind kind) {
     ++(GetCurrentThreadId() == g_homeThread ? g_boxesOnHome : g_boxesElsewhere);
-    return true;
+    return kind == eMessageBoxOk ? IDOK : IDYES;
 }
 
 std::string narrow(const CNPVariant& value) {
