@@ -184,6 +184,20 @@ TEST_F(ComAdapterWithAddIn, AHostileListFailsTheCallUnread) {
     }
 }
 
+// The add-in leaves the first value and its result referring to the second, inside its own
+// list, which goes after the call: the page gets the value referred to.
+TEST_F(ComAdapterWithAddIn, ValuesByReferenceReachThePageAsTheirValue) {
+    CNPVariant params = CJSArray();
+    params.append(JsValue(1));
+    params.append(JsValue(2));
+    CNPVariant result;
+    adapter->call(unicode(u"Refer"), params, result);
+    EXPECT_EQ("referred", narrow(result));
+    ASSERT_EQ(2u, params.size());
+    EXPECT_EQ("referred", narrow(CNPVariant(params[0u])));
+    EXPECT_EQ("referred", narrow(CNPVariant(params[1u])));
+}
+
 TEST_F(ComAdapterWithAddIn, AParameterCountBeyondAnyArrayFailsTheCall) {
     for (const char16_t* method : {u"ManyParams", u"MostParams"}) {
         CNPVariant params = list_of(1);
