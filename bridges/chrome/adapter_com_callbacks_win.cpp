@@ -173,12 +173,15 @@ STDMETHODIMP AdapterCOM::CreateAddInWindow(BSTR, BSTR, long, long, RECT*, long, 
 }
 
 // A box shows on the thread that asks for it. The site is only asked whether there is one, and
-// not held while the box waits, so that its end never waits for a user's answer.
+// not held while the box waits, so that its end never waits for a user's answer. A box that
+// could not be shown fails.
 STDMETHODIMP AdapterCOM::Confirm(BSTR text, VARIANT* answerValue) {
     if (!Site(m_site)) return E_NOTIMPL;
     if (answerValue != nullptr) ::VariantInit(answerValue);
     return guarded([&] {
-        const CNPVariant yes(show_message_box(text_of(text), eMessageBoxYesNo));
+        const MessageBoxOutcome outcome = show_message_box(text_of(text), eMessageBoxYesNo);
+        if (outcome == eMessageBoxNotShown) return E_FAIL;
+        const CNPVariant yes(outcome == eMessageBoxAccepted);
         if (answerValue != nullptr) Utils::NPVariantToVariant(yes, *answerValue);
         return S_OK;
     });
@@ -187,8 +190,7 @@ STDMETHODIMP AdapterCOM::Confirm(BSTR text, VARIANT* answerValue) {
 STDMETHODIMP AdapterCOM::Alert(BSTR text) {
     if (!Site(m_site)) return E_NOTIMPL;
     return guarded([&] {
-        show_message_box(text_of(text), eMessageBoxOk);
-        return S_OK;
+        return answer(show_message_box(text_of(text), eMessageBoxOk) != eMessageBoxNotShown);
     });
 }
 

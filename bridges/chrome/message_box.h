@@ -10,12 +10,21 @@ enum MessageBoxKind {
     eMessageBoxYesNo   // the Yes and No buttons (Confirm)
 };
 
-// Answers a box instead of showing it: true for OK or Yes.
-typedef bool (*MessageBoxAnswerer)(const UnicodeString& text, MessageBoxKind kind);
+// What became of a box. A box that could not be shown (no interactive desktop) is no answer:
+// the add-in hears of the failure.
+enum MessageBoxOutcome {
+    eMessageBoxNotShown,
+    eMessageBoxAccepted,  // OK, or Yes
+    eMessageBoxDeclined   // No
+};
 
-// Shows the box (or asks the answerer) and waits for the answer: true for OK or Yes. A null
-// text shows an empty box.
-bool show_message_box(const UnicodeChar* text, MessageBoxKind kind);
+// Stands in for the box: answers what MessageBoxW would (IDOK, IDYES, IDNO; 0 for a box that
+// could not be shown).
+typedef int (*MessageBoxAnswerer)(const UnicodeString& text, MessageBoxKind kind);
+
+// Shows the box (or asks the answerer) and waits for the answer. A null text shows an empty
+// box.
+MessageBoxOutcome show_message_box(const UnicodeChar* text, MessageBoxKind kind);
 
 // Tests only: null puts the native box back.
 void set_message_box_answerer(MessageBoxAnswerer answerer);

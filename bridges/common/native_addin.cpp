@@ -101,7 +101,10 @@ void NativeAddIn::finishNow() {
 
 void NativeAddIn::giveUpObject() {
     if (m_relay) m_relay->detach();
-    m_relay.release();  // the object may call it for as long as the library is loaded
+    // The object may call the relay for as long as the library is loaded: the relay, and the
+    // module whose code it is, stay.
+    if (m_relay && m_holdModule != nullptr) m_holdModule();
+    m_relay.release();
     m_component = nullptr;
     m_objectInLibrary = true;
 }

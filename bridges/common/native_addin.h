@@ -52,8 +52,13 @@ public:
         eMemoryRefused      // setMemManager said false (the object and the library stay)
     };
     typedef HMODULE (*LibraryOpener)(const std::string& path);
+    // Keeps the bridge's own module loaded for good (an in-process server's lock count):
+    // called once for each object given up, which may call its host, code of that module, for
+    // as long as its library stays loaded, and that library is never closed.
+    typedef void (*ModuleHold)();
 
-    explicit NativeAddIn(Owner* owner = nullptr) : m_hostCalls(owner) {}
+    explicit NativeAddIn(Owner* owner = nullptr, ModuleHold holdModule = nullptr)
+        : m_hostCalls(owner), m_holdModule(holdModule) {}
     // Closes a library that holds no object of ours; an object that was never finished, or one
     // given up without DestroyObject, keeps its library loaded.
     ~NativeAddIn();
@@ -125,6 +130,7 @@ private:
     // waits for them.
     int m_callDepth = 0;
     HostFrameCount m_hostCalls;
+    const ModuleHold m_holdModule;
     bool m_finishPending = false;
     // Done or DestroyObject is running.
     bool m_finishing = false;

@@ -6,6 +6,7 @@
 
 #include "bstr_holder.h"
 #include "com_ids.h"
+#include "copied_through.h"
 #include "hresult_result.h"
 #include "module_pin.h"
 #include "nsCOMPtr.h"
@@ -43,6 +44,18 @@ nsIVariant* page_value(const VARIANT& value) {
     if (!variant) return nullptr;
     variant_to_nsvariant(&value, variant.get());
     return variant.forget().take();
+}
+
+// The page's value of what the add-in handed back as a call's result: a value by reference is
+// copied through first, while the argument list it may refer into still lives.
+nsIVariant* returned_page_value(const VARIANT& returned) {
+    if ((returned.vt & VT_BYREF) == 0) return page_value(returned);
+    VARIANT copy;
+    VariantInit(&copy);
+    com_addin::copy_through(&copy, &returned);
+    nsIVariant* value = page_value(copy);
+    ole_value_clear(&copy);
+    return value;
 }
 
 // Gives up an argument array with everything in it. SafeArrayDestroy alone would leave the
@@ -406,7 +419,7 @@ HRESULT AdapterCOM::callMethod(com_addin::ILanguageExtenderCom* extender, const 
         !com_addin::is_variant_list(args.array)) {
         hr = E_INVALIDARG;
     }
-    if (SUCCEEDED(hr) && result != nullptr) *result = page_value(returned);
+    if (SUCCEEDED(hr) && result != nullptr) *result = returned_page_value(returned);
     ole_value_clear(&returned);
     return hr;
 }
@@ -436,7 +449,7 @@ NS_IMETHODIMP AdapterCOM::CallExt(const char16_t* name, nsIVariant* params,
         for (LONG i = 0; i < count; ++i) {
             VARIANT element;
             VariantInit(&element);
-            SafeArrayGetElement(args.array, &i, &element);
+            com_addin::copy_list_element(args.array, i, &element);
             nsIVariant* value = page_value(element);
             ole_value_clear(&element);
             if (value != nullptr) values.push_back(value);

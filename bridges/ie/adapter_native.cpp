@@ -6,6 +6,7 @@
 #include "com_boundary.h"
 #include "counted_hold.h"
 #include "interface_holder.h"
+#include "module_state.h"
 #include "native_boundary.h"
 #include "page_thread_later.h"
 #include "parameter_records.h"
@@ -27,9 +28,6 @@ std::u16string text_of(const OLECHAR* text) {
     return text != nullptr ? std::u16string(reinterpret_cast<const char16_t*>(text))
                            : std::u16string();
 }
-
-// The path is already in the thread's ANSI code page.
-HMODULE open_ansi_library(const std::string& path) { return LoadLibraryA(path.c_str()); }
 
 // Element i of a one-dimensional array, or false when there is none.
 bool array_element(SAFEARRAY* array, long i, VARIANT* value) {
@@ -64,7 +62,8 @@ AdapterNative::AdapterNative(IUnknown* outer)
     : velmor_atl::DispatchImpl<IAdapterNative>(IID_IAdapterNative),
       SizedAddInMemory(std::malloc, std::free),
       velmor_atl::ComObjectRoot(outer),
-      m_addIn(static_cast<NativeAddIn::Owner*>(this)) {
+      // An object given up keeps the server loaded: its relay is the server's code.
+      m_addIn(static_cast<NativeAddIn::Owner*>(this), velmor_atl::module_lock) {
     m_platform.AppVersion = units(m_versionText);
     m_platform.UserAgentInformation = units(m_userAgentText);
     m_platform.Application = eAppWebClient;
@@ -151,8 +150,9 @@ HRESULT AdapterNative::load(BSTR className, BSTR fileName) {
         if (className != nullptr) m_className = text_of(className);
         if (fileName == nullptr) return E_FAIL;
         m_fileName = text_of(fileName);
-        const std::string path = thread_ansi(reinterpret_cast<const wchar_t*>(m_fileName.c_str()));
-        if (!m_addIn.openLibrary(path, open_ansi_library)) return E_FAIL;
+        const std::wstring path(reinterpret_cast<const wchar_t*>(m_fileName.data()),
+                                m_fileName.size());
+        if (!m_addIn.openLibrary(utf8_path(path))) return E_FAIL;
         const NativeAddIn::ConnectResult result =
             m_addIn.connect(units(m_className), static_cast<IAddInDefBaseEx*>(this),
                             static_cast<IMemoryManager*>(this), NativeAddIn::eAnnounceAndObey);

@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "ComponentBase.h"
+#include "addin_library.h"
 #include "bridge_config.h"
 #include "library_discovery.h"
 #include "own_addin_library.h"
@@ -13,14 +13,15 @@
 
 namespace {
 
+// Through the one road every bridge opens its add-in by: the path is never narrowed.
 bool native_class_list(const std::wstring& path, std::wstring* list) {
-    HMODULE library = LoadLibraryA(thread_ansi(path.c_str()).c_str());
-    if (library == nullptr) return false;
-    auto names = reinterpret_cast<GetClassNamesPtr>(
-        reinterpret_cast<void*>(GetProcAddress(library, "GetClassNames")));
-    const uint16_t* text = names != nullptr ? names() : nullptr;
-    *list = text != nullptr ? std::wstring(reinterpret_cast<const wchar_t*>(text)) : path;
-    FreeLibrary(library);
+    Utf16String names;
+    if (!read_class_list(utf8_path(path),
+                         Utf16String(reinterpret_cast<const uint16_t*>(path.data()), path.size()),
+                         names)) {
+        return false;
+    }
+    list->assign(reinterpret_cast<const wchar_t*>(names.data()), names.size());
     return true;
 }
 

@@ -8,8 +8,9 @@
 // An ASCII configuration text as a wide string.
 std::wstring widened(const char* ascii);
 
-// A wide text in the calling thread's ANSI code page (for LoadLibraryA).
-std::string thread_ansi(const wchar_t* text);
+// A wide path in the UTF-8 form that the shared library loader takes (open_library): it
+// opens the very file named, also in a folder whose name lies outside the ANSI code page.
+std::string utf8_path(const std::wstring& path);
 
 // A BSTR's characters (embedded zeros kept); empty for a null BSTR.
 std::wstring bstr_text(BSTR text);

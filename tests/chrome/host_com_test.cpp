@@ -265,6 +265,9 @@ INSTANTIATE_TEST_SUITE_P(
         CallCase{"MoreThanTheMethodTakes", "[\"Sum\",1,2,3,4]", "[\"Sum\",6,2,3,null]", "6"},
         // Grow replaces the list by a longer one: the page gets back as many as it gave.
         CallCase{"ListReplacedByTheAddIn", "[\"Grow\",\"x\"]", "[\"Grow\",\"x\"]", "null"},
+        // The first value and the result refer to the second, inside the add-in's own list.
+        CallCase{"ValuesByReference", "[\"Refer\",1,2]", "[\"Refer\",\"referred\",\"referred\"]",
+                 "\"referred\""},
         CallCase{"RussianName", "[\"\\u0421\\u0443\\u043c\\u043c\\u0430\",1,1,1]",
                  "[\"\\u0421\\u0443\\u043c\\u043c\\u0430\",3,1,1]", "3"}),
     [](const ::testing::TestParamInfo<CallCase>& p) { return std::string(p.param.name); });
@@ -307,14 +310,14 @@ TEST_F(ComHost, AddInReachesThePageThroughItsConnection) {
     for (const std::string& expected : early) {
         EXPECT_EQ(expected, callback_of(parse(host->next(expected.c_str()))));
     }
-    // Values read from the page are null until it answers; nobody can answer the box under
-    // Wine without a display, which reads as No.
+    // Values read from the page are null until it answers; under Wine without a display no
+    // box can be shown, and both boxes fail (the answer left empty).
     EXPECT_EQ(reply(1, 11, "callExt", "[\"Exercise\"]",
                     "\"status=00000000,00000000;"
                     "profile=00000000,00000000,00000000:1:,00000000:1:;"
                     "error=00000000;"
                     "events=00000000,00000000:7,00000000,00000000;"
-                    "boxes=00000000:11:0,00000000;"
+                    "boxes=80004005:0:,80004005;"
                     "platform=00000000:8.3.1|UA/1|-1;"
                     "windows=80004001;\""),
               host->next("the early-bound report"));

@@ -332,8 +332,11 @@ TEST_F(StubHost, EveryCallbackBecomesAMessageFromTheSite) {
     EXPECT_EQ(callback(1, "setStatusLine", "[\"busy\"]", 35), host->next("setStatusLine"));
     EXPECT_EQ(callback(1, "resetStatusLine", "[]", 36), host->next("resetStatusLine"));
     EXPECT_EQ(callback(1, "externalEvent", "[\"src\",\"descr\",\"\"]", 37), host->next("externalEvent"));
+    // The Windows host shows native boxes, which under Wine without a display cannot be
+    // shown: both fail there.
+    const std::string boxes = chrome_test::host_runner().empty() ? "confirm=false|alert" : "?|?";
     EXPECT_EQ(reply(1, 30, "callExt", "[\"Callbacks\"]",
-                    "\"8.3.1|UA/1|confirm=false|alert|depth=5|read=0\""),
+                    "\"8.3.1|UA/1|" + boxes + "|depth=5|read=0\""),
               host->next("the call's reply"));
 }
 

@@ -70,6 +70,8 @@
 //                  then it goes on in its own code. 1 when every object was still alive
 //                  after its host call returned.
 //   stub_counts(done, destroyed) -> how many times Done and DestroyObject ran.
+//   stub_await_stream() -> as AwaitStream, without an object (one given up, say): 1 when the
+//                  Stream threads made 100 more rounds within 10 s.
 //   stub_stop_streams() -> ends the Stream threads (for a host that unloads the code they call)
 //                  and says whether they ended within 10 s; those that did are joined.
 //   stub_join_stragglers() -> joins the threads Straggle started.
@@ -914,6 +916,8 @@ STUB_EXPORT void stub_counts(long* done, long* destroyed) {
     *done = g_doneCalls;
     *destroyed = g_destroyCalls;
 }
+
+STUB_EXPORT int stub_await_stream() { return await_stream(kAwaitedRounds) ? 1 : 0; }
 
 STUB_EXPORT int stub_stop_streams() {
     return stop_streams(std::chrono::seconds(10)) ? 1 : 0;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "context_call.h"
+#include "filled_freed_blocks.h"
 #include "hostile_lists.h"
 #include "probe_test.h"
 #include "variant_codes.h"
@@ -111,6 +112,29 @@ TEST_F(ContextCall, AHostileListIsNotReadBack) {
             << "hostile list " << kind;
         EXPECT_EQ(library().counters().tripwireReleases, 0) << "hostile list " << kind;
     }
+}
+
+// The add-in leaves element 0, and its result, referring to element 1 of its own list, which
+// goes when the call ends: both reach the caller as the value referred to, also when the
+// freed list's blocks are filled with garbage.
+void expect_references_copied_through(com_addin::ILanguageExtenderCom* extender) {
+    VariantScope list(com_test::array_of({L"i:1", L"i:2"}));
+    VARIANT result = {};
+    VariantInit(&result);
+    VariantScope resultHolder(result);
+    BSTR name = SysAllocString(L"Refer");
+    EXPECT_EQ(com_addin::context_call(extender, name, list.get(), resultHolder.get()), S_OK);
+    SysFreeString(name);
+    EXPECT_EQ(com_test::codes_of_array(*list.get()),
+              (std::vector<std::wstring>{L"s:referred", L"s:referred"}));
+    EXPECT_EQ(com_test::code_of(*resultHolder.get()), L"s:referred");
+}
+
+TEST_F(ContextCall, ValuesByReferenceIntoTheListReachTheCallerAsTheirValue) {
+    expect_references_copied_through(m_connection.addIn().extender());
+    const com_test::FilledFreedBlocks filling;
+    ASSERT_TRUE(filling.active()) << "freed blocks cannot be filled";
+    expect_references_copied_through(m_connection.addIn().extender());
 }
 
 // A parameter count that no array can hold fails the call before anything is written or called.

@@ -41,6 +41,10 @@ std::wstring code_of(const VARIANT& value) {
             return L"s:" + std::wstring(value.bstrVal != nullptr ? value.bstrVal : L"");
         case VT_BOOL:
             return value.boolVal ? L"b:1" : L"b:0";
+        case VT_BYREF | VT_VARIANT:
+            // One step at a time: a value that refers to itself is not followed again.
+            if (value.pvarVal == nullptr || value.pvarVal == &value) return L"r:null";
+            return L"r:" + code_of(*value.pvarVal);
         default:
             return L"?" + std::to_wstring(value.vt);
     }

@@ -12,7 +12,8 @@ namespace com_test {
 
 // The VARIANT of a code; the caller clears it.
 VARIANT variant_of(const std::wstring& code);
-// The code of a VARIANT ("?vt" for a type without one).
+// The code of a VARIANT ("?vt" for a type without one); a VT_BYREF | VT_VARIANT is read
+// through, as a page's conversion reads it ("r:" and the code of what it refers to).
 std::wstring code_of(const VARIANT& value);
 
 // A VARIANT of VT_ARRAY | VT_VARIANT holding the list; the caller clears it.

@@ -79,8 +79,9 @@ private:
 
 // One object of `library`, connected to `host`.
 std::unique_ptr<NativeAddIn> connected(const char* library, CountingHost& host,
-                                       NativeAddIn::Owner* owner = nullptr) {
-    std::unique_ptr<NativeAddIn> addIn(new NativeAddIn(owner));
+                                       NativeAddIn::Owner* owner = nullptr,
+                                       NativeAddIn::ModuleHold holdModule = nullptr) {
+    std::unique_ptr<NativeAddIn> addIn(new NativeAddIn(owner, holdModule));
     EXPECT_TRUE(addIn->openLibrary(library)) << library;
     const Text name = text("Stub");
     EXPECT_EQ(NativeAddIn::eConnected,
@@ -165,6 +166,35 @@ TEST(GivenUpObject, ReachesNothingOfItsHostAfterTheFinish) {
     addIn.reset();
     host.reset();
     EXPECT_TRUE(call_method(*other, "AwaitStream")) << "rounds after the host went";
+}
+
+// The bridge's module is held once for each object given up (finished without DestroyObject,
+// or left unfinished when its NativeAddIn goes), and never for one destroyed.
+int g_moduleHolds = 0;
+void hold_module() { ++g_moduleHolds; }
+
+TEST(GivenUpObject, HoldsTheBridgesModuleOnceEach) {
+    const struct {
+        const char* what;
+        const char* library;
+        bool finish;
+        int holds;
+    } cases[] = {
+        {"finished without DestroyObject", VELMOR_KEPT_ADDIN, true, 1},
+        {"left unfinished", VELMOR_KEPT_ADDIN, false, 1},
+        {"destroyed", VELMOR_STUB_ADDIN, true, 0},
+    };
+    for (const auto& c : cases) {
+        g_moduleHolds = 0;
+        CountingHost host;
+        std::unique_ptr<NativeAddIn> addIn = connected(c.library, host, nullptr, hold_module);
+        if (c.finish) {
+            addIn->finish();
+            addIn->finish();  // nothing more
+        }
+        addIn.reset();
+        EXPECT_EQ(c.holds, g_moduleHolds) << c.what;
+    }
 }
 
 // An adapter as the bridges' are: it counts the references the object's host calls take, and

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "copied_through.h"
 #include "text_conversion.h"
 #include "utils.h"
 #include "value_depth.h"
@@ -137,7 +138,8 @@ void Utils::SafeArrayTojsArray(SAFEARRAY* source, CNPVariant& array) {
         VARIANT element;
         ::VariantInit(&element);
         LONG index = i;
-        if (FAILED(::SafeArrayGetElement(source, &index, &element))) element.vt = VT_EMPTY;
+        // Copied through while the array lives: an element may refer to another one.
+        com_addin::copy_list_element(source, index, &element);
         CNPVariant value;
         if (!VariantToNPVariant(element, value)) value = CNPVariant();
         array.append(value);

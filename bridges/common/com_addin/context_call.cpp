@@ -1,5 +1,6 @@
 #include "context_call.h"
 
+#include "copied_through.h"
 #include "variant_list.h"
 
 namespace com_addin {
@@ -35,14 +36,6 @@ bool caller_value(VARIANT* params, LONG i, VARIANT* value) {
            SUCCEEDED(SafeArrayGetElement(*slot, &i, value));
 }
 
-// Element i of what the add-in left, VT_EMPTY where it left nothing.
-void returned_value(SAFEARRAY* args, LONG i, VARIANT* value) {
-    if (!is_variant_list(args)) return;
-    LONG upper = -1;
-    if (FAILED(SafeArrayGetUBound(args, 1, &upper)) || i > upper) return;
-    if (FAILED(SafeArrayGetElement(args, &i, value))) VariantInit(value);
-}
-
 HRESULT fill_arguments(ILanguageExtenderCom* extender, long index, VARIANT* params, LONG n,
                        LONG c, SAFEARRAY* args) {
     const bool fromCaller = params != nullptr && params->vt != VT_EMPTY;
@@ -61,7 +54,9 @@ HRESULT fill_arguments(ILanguageExtenderCom* extender, long index, VARIANT* para
     return S_OK;
 }
 
-// Replaces the caller's values by a new array of c elements as the add-in left them.
+// Replaces the caller's values by a new array of c elements as the add-in left them (VT_EMPTY
+// where it left nothing), each copied through while the add-in's list lives: an element may
+// refer to another one.
 HRESULT hand_back(VARIANT* params, LONG c, SAFEARRAY* args) {
     SAFEARRAY* back = create_variant_list(c);
     if (back == nullptr) return E_OUTOFMEMORY;
@@ -69,7 +64,7 @@ HRESULT hand_back(VARIANT* params, LONG c, SAFEARRAY* args) {
     for (LONG i = 0; i < c; ++i) {
         VARIANT value = {};
         VariantInit(&value);
-        returned_value(args, i, &value);
+        copy_list_element(args, i, &value);
         hr = SafeArrayPutElement(back, &i, &value);
         VariantClear(&value);
     }
@@ -115,8 +110,9 @@ HRESULT context_call(ILanguageExtenderCom* extender, BSTR name, VARIANT* params,
                            : extender->CallAsProc(index, &args);
     if (SUCCEEDED(hr)) {
         if (result != nullptr) {
+            // The result may refer into the list, which goes below.
             VariantInit(result);
-            VariantCopy(result, &returned);
+            copy_through(result, &returned);
         }
         if (handsBack) {
             const HRESULT back = hand_back(params, c, args);

@@ -91,9 +91,9 @@ size_t occurrences(const std::string& text, const std::string& part) {
 std::atomic<int> g_boxesOnHome{0};
 std::atomic<int> g_boxesElsewhere{0};
 DWORD g_homeThread = 0;
-bool count_box(const UnicodeString&, MessageBoxKind) {
+int count_box(const UnicodeString&, MessageBoxKind kind) {
     ++(GetCurrentThreadId() == g_homeThread ? g_boxesOnHome : g_boxesElsewhere);
-    return true;
+    return kind == eMessageBoxOk ? IDOK : IDYES;
 }
 
 std::string narrow(const CNPVariant& value) {
@@ -197,6 +197,20 @@ TEST_F(ComAdapterWithAddIn, AHostileListFailsTheCallUnread) {
         EXPECT_EQ(list_of(kind), params) << "hostile list " << kind;
         EXPECT_EQ(0, library().counters().tripwireReleases) << "hostile list " << kind;
     }
+}
+
+// The add-in leaves the first value and its result referring to the second, inside its own
+// list, which goes after the call: the page gets the value referred to.
+TEST_F(ComAdapterWithAddIn, ValuesByReferenceReachThePageAsTheirValue) {
+    CNPVariant params = CJSArray();
+    params.append(JsValue(1));
+    params.append(JsValue(2));
+    CNPVariant result;
+    adapter->call(unicode(u"Refer"), params, result);
+    EXPECT_EQ("referred", narrow(result));
+    ASSERT_EQ(2u, params.size());
+    EXPECT_EQ("referred", narrow(CNPVariant(params[0u])));
+    EXPECT_EQ("referred", narrow(CNPVariant(params[1u])));
 }
 
 TEST_F(ComAdapterWithAddIn, AParameterCountBeyondAnyArrayFailsTheCall) {

@@ -28,13 +28,16 @@ namespace {
 using namespace com_addin;
 
 bool g_answer = false;
+bool g_shown = true;  // false: the box cannot be shown, and MessageBoxW answers 0
 int g_asked = 0;
 MessageBoxKind g_kind = eMessageBoxOk;
 
-bool answer_box(const UnicodeString&, MessageBoxKind kind) {
+int answer_box(const UnicodeString&, MessageBoxKind kind) {
     ++g_asked;
     g_kind = kind;
-    return g_answer;
+    if (!g_shown) return 0;
+    if (kind == eMessageBoxOk) return IDOK;
+    return g_answer ? IDYES : IDNO;
 }
 
 template <class T>
@@ -47,6 +50,7 @@ class ComAdapter : public ::testing::Test {
 protected:
     void SetUp() override {
         g_asked = 0;
+        g_shown = true;
         set_message_box_answerer(answer_box);
         adapter = static_cast<AdapterCOM*>(create_com_adapter());
         connection = static_cast<IAdapterCOM*>(adapter);
@@ -127,6 +131,17 @@ TEST_F(ComAdapter, ConfirmStoresTheAnswerAsABooleanAndAlertShowsAnOkBox) {
     EXPECT_EQ(S_OK, adapter->Alert(text));
     EXPECT_EQ(eMessageBoxOk, g_kind);
     EXPECT_EQ(4, g_asked);
+}
+
+TEST_F(ComAdapter, ABoxThatCouldNotBeShownFails) {
+    withSite();
+    g_shown = false;
+    VARIANT answer;
+    VariantInit(&answer);
+    EXPECT_EQ(E_FAIL, adapter->Confirm(text, &answer));
+    EXPECT_EQ(VT_EMPTY, answer.vt) << "no answer where nobody was asked";
+    EXPECT_EQ(E_FAIL, adapter->Alert(text));
+    EXPECT_EQ(2, g_asked);
 }
 
 TEST_F(ComAdapter, PlatformInfoIsThePagesVersionAndUserAgent) {

@@ -85,18 +85,24 @@ struct Asked {
 };
 Asked g_asked;
 bool g_answer = false;
+// Whether the box can be shown, and what MessageBoxW answers when it cannot.
+bool g_shown = true;
+int g_failure = 0;
 
-bool answer_box(const UnicodeString& text, MessageBoxKind kind) {
+int answer_box(const UnicodeString& text, MessageBoxKind kind) {
     ++g_asked.count;
     g_asked.text = text;
     g_asked.kind = kind;
-    return g_answer;
+    if (!g_shown) return g_failure;
+    if (kind == eMessageBoxOk) return IDOK;
+    return g_answer ? IDYES : IDNO;
 }
 
 class MessageBoxes : public ::testing::Test {
 protected:
     void SetUp() override {
         g_asked = Asked();
+        g_shown = true;
         set_message_box_answerer(answer_box);
         site = new AddInSite();  // the registry owns it
         adapter = new AdapterNative();
@@ -147,6 +153,24 @@ TEST_F(MessageBoxes, AlertShowsAnOkBoxWithTheText) {
     EXPECT_EQ(kText, g_asked.text);
     EXPECT_TRUE(adapter->Alert(nullptr));  // an empty box, not a crash
     EXPECT_TRUE(g_asked.text.empty());
+}
+
+// No desktop to show a box on: MessageBoxW fails (0), or under Wine answers -1. Nobody was
+// asked, so the add-in hears false and its value stays as it was.
+TEST_F(MessageBoxes, ABoxThatCouldNotBeShownAnswersFalse) {
+    g_shown = false;
+    for (int failure : {0, -1}) {
+        g_failure = failure;
+        tVariant ret;
+        std::memset(&ret, 0, sizeof ret);
+        ret.vt = VTYPE_I4;
+        ret.lVal = 7;
+        EXPECT_FALSE(adapter->Confirm(kText.c_str(), &ret)) << failure;
+        EXPECT_EQ(VTYPE_I4, ret.vt) << failure;
+        EXPECT_EQ(7, ret.lVal) << failure;
+        EXPECT_FALSE(adapter->Alert(kText.c_str())) << failure;
+    }
+    EXPECT_EQ(4, g_asked.count);
 }
 
 TEST_F(MessageBoxes, WithoutASiteNoBoxIsShown) {

@@ -196,6 +196,14 @@ TEST_F(ComAddIn, ParameterListsGoToTheAddInAndComeBack) {
                                      getter_AddRefs(result)));
     EXPECT_EQ((std::vector<std::u16string>{u"7"}), element_texts(grown));
 
+    // The add-in leaves the first value and its result referring to the second, inside its
+    // own list: the page gets the value referred to.
+    nsCOMPtr<nsIVariant> referred;
+    ASSERT_EQ(NS_OK, m_site->CallExt(u"Refer", list_of({int_variant(1), int_variant(2)}),
+                                     getter_AddRefs(referred), getter_AddRefs(result)));
+    EXPECT_EQ((std::vector<std::u16string>{u"referred", u"referred"}), element_texts(referred));
+    EXPECT_EQ(u"referred", variant_text(result));
+
     call(u"Fail", nullptr, NS_ERROR_FAILURE);
 }
 

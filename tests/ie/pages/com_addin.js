@@ -33,6 +33,12 @@ runPage(function () {
     args = [7, 8, 9];
     site.call("Grow", args);
     check(args[0] == 7 && args[1] == "grown" && args[2] == 3, "grown: " + args.join(","));
+    // The add-in leaves the first value and its result referring to the second, inside its
+    // own list: the page gets the value referred to.
+    args = [1, 2];
+    var referred = site.call("Refer", args);
+    check(referred == "referred" && args[0] == "referred" && args[1] == "referred",
+          "referred: " + referred + "; " + args.join(","));
     check(failure(function () { site.call("Fail", []); }) == "80004004", "E_ABORT passed on");
     check(failure(function () { site.call("Nothing", []); }) == "80020003", "unknown method");
 

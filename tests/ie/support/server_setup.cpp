@@ -55,6 +55,10 @@ HRESULT register_server_for_wine() {
     if (FAILED(hr)) return hr;
     hr = register_com_addin();
     if (FAILED(hr)) return hr;
+    return mirror_classes_for_wine();
+}
+
+HRESULT mirror_classes_for_wine() {
     HKEY user = nullptr, machine = nullptr;
     LONG result = RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Classes", 0, KEY_READ, &user);
     if (result == ERROR_SUCCESS) {

@@ -21,6 +21,8 @@ HMODULE server_module();
 // DllRegisterServer (and DllInstall of the COM add-in VELMOR_COM_ADDIN names), then
 // HKCU\Software\Classes copied into HKLM\Software\Classes.
 HRESULT register_server_for_wine();
+// HKCU\Software\Classes copied into HKLM\Software\Classes.
+HRESULT mirror_classes_for_wine();
 
 // A registry text value; `exists` tells whether the value was there.
 std::wstring registry_text(HKEY root, const std::wstring& key, const wchar_t* value,
