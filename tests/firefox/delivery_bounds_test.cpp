@@ -121,7 +121,11 @@ TEST_F(DeliveryBounds, AFloodLeavesTheMainLoopItsTurnsAndMemoryBounded) {
         if (deliveries.size() < deliveries.capacity()) {
             deliveries.push_back(Delivery{m_browser->events_run(), number_of(data)});
         }
-        std::this_thread::sleep_for(kPageWork);  // the page's own work
+        // The page's own work, at least kPageWork by the clock: a sleep that short may return
+        // at once (Windows sleeps in milliseconds).
+        const Clock::time_point workEnds = Clock::now() + kPageWork;
+        while (Clock::now() < workEnds) {
+        }
     };
     NumberRuns accepted;
     accepted.reserve(1u << 18);
