@@ -332,9 +332,7 @@ TEST_F(StubHost, EveryCallbackBecomesAMessageFromTheSite) {
     EXPECT_EQ(callback(1, "setStatusLine", "[\"busy\"]", 35), host->next("setStatusLine"));
     EXPECT_EQ(callback(1, "resetStatusLine", "[]", 36), host->next("resetStatusLine"));
     EXPECT_EQ(callback(1, "externalEvent", "[\"src\",\"descr\",\"\"]", 37), host->next("externalEvent"));
-    // The Windows host shows native boxes, which under Wine without a display cannot be
-    // shown: both fail there.
-    const std::string boxes = chrome_test::host_runner().empty() ? "confirm=false|alert" : "?|?";
+    const std::string boxes = chrome_test::boxes_are_native() ? "?|?" : "confirm=false|alert";
     EXPECT_EQ(reply(1, 30, "callExt", "[\"Callbacks\"]",
                     "\"8.3.1|UA/1|" + boxes + "|depth=5|read=0\""),
               host->next("the call's reply"));
@@ -351,6 +349,13 @@ std::string next_besides_callbacks(Host& host, unsigned cls, const char* what,
         if (message["type"].asInt() != 15 || message["cls_id"].asUInt() != cls) return frame;
         ++callbacks;
     }
+}
+
+// What the add-in's own threads are answered for Alert and Confirm: as on the host's thread,
+// true from the Linux host, whose boxes are messages to the page, and false from the Windows
+// host, whose native boxes cannot be shown under Wine without a display.
+std::string boxes_answered() {
+    return chrome_test::boxes_are_native() ? "alert=0 confirm=0" : "alert=1 confirm=1";
 }
 
 // A thread of the add-in's own calls every host operation once, between two events of its
@@ -385,7 +390,7 @@ TEST_F(StubHost, TheAddInsOwnThreadsCallsReachThePageAsCallbackMessages) {
         EXPECT_EQ(callback.method, message["method"].asString());
         EXPECT_EQ(parse(callback.params), message["params"]) << callback.method;
     }
-    const std::string answered = "alert=1 confirm=1 error=1 read=1 code=0 write=1 profile=1 "
+    const std::string answered = boxes_answered() + " error=1 read=1 code=0 write=1 profile=1 "
                                  "status=1 depth=7 info=8.3.1|UA/1";
     EXPECT_EQ(reply(1, 21, "callExt", "[\"RoundOffThread\"]", "\"" + answered + "\""),
               host->next("the round's reply"));
@@ -415,7 +420,7 @@ TEST_F(StubHost, TheAddInsOwnThreadsReadThePlatformRecordWhileThePageChangesIt) 
         ASSERT_EQ(reply(1, 30 + i, "callExt", "[\"Platform\"]", "\"" + version + "|UA/2\""),
                   next_besides_callbacks(*host, 1, "Platform", callbacks));
     }
-    const std::string answered = "alert=1 confirm=1 error=1 read=1 code=0 write=1 profile=1 "
+    const std::string answered = boxes_answered() + " error=1 read=1 code=0 write=1 profile=1 "
                                  "status=1 depth=7 info=" + version + "|UA/2";
     host->send(call(1, 60, "callExt", "[\"AwaitCallers\"]"));
     EXPECT_EQ(reply(1, 60, "callExt", "[\"AwaitCallers\"]",

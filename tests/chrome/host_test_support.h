@@ -41,6 +41,10 @@ inline const char* allowed_origin() { return VELMOR_ALLOWED_ORIGIN; }
 // The program that starts the host, or "" when the host runs by itself.
 inline std::string host_runner() { return VELMOR_CHROME_HOST_RUNNER; }
 inline std::string line_end() { return VELMOR_CHROME_HOST_LINE_END; }
+// Whether the host is the Windows build, whose message boxes are native ones: under Wine
+// without a display none can be shown, so Alert and Confirm fail there. (The Linux host's
+// boxes are callback messages to the page.)
+inline bool boxes_are_native() { return std::string(VELMOR_PLATFORM).compare(0, 3, "Win") == 0; }
 
 // Starts `program` (the host, or a copy of it) as the browser would, through the runner.
 // A runner cannot pass on `argv0`: the program's own name is its argv[0] then.
