@@ -155,7 +155,7 @@ NS_IMETHODIMP_(bool) AdapterCOM::IsComponentLoaded() { return m_addIn.loaded(); 
 NS_IMETHODIMP_(bool) AdapterCOM::Connect(const char16_t* className, const char16_t*) {
     const com_addin::ConnectOutcome outcome =
         m_addIn.connect(wide(className), m_connection.dispatch());
-    if (SUCCEEDED(outcome.initQuery)) com_addin::pin_own_module();
+    if (SUCCEEDED(outcome.initQuery)) pin_own_module();
     if (SUCCEEDED(outcome.coInitialize)) ++m_comInitializations;
     if (FAILED(outcome.created)) return false;
     return SUCCEEDED(outcome.initQuery);

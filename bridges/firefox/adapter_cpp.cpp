@@ -8,6 +8,7 @@
 #include "json_tvariant.h"
 #include "log_event.h"
 #include "main_thread_later.h"
+#include "module_pin.h"
 #include "native_boundary.h"
 #include "parameter_records.h"
 #include "nsCOMPtr.h"
@@ -18,6 +19,10 @@ namespace {
 
 void* xpcom_alloc(size_t bytes) { return NS_Alloc(bytes); }
 void xpcom_free(void* block) { NS_Free(block); }
+
+// An object given up keeps the host relay, code of this component, for as long as its library
+// is loaded, which is for good: so is the component then, whatever the browser unloads.
+void keep_component_loaded() { pin_own_module(); }
 
 ILanguageExtenderBase* extender(IComponentBase* component) { return component; }
 LocaleBase* locale_part(IComponentBase* component) { return component; }
@@ -60,7 +65,7 @@ private:
 AdapterCpp::AdapterCpp()
     : SizedAddInMemory(xpcom_alloc, xpcom_free),
       m_pDispIntf(nullptr),
-      m_addIn(static_cast<NativeAddIn::Owner*>(this)),
+      m_addIn(static_cast<NativeAddIn::Owner*>(this), keep_component_loaded),
       m_throwError(false),
       m_appInfo() {
     m_appInfo.AppVersion = nullptr;

@@ -24,6 +24,7 @@ namespace {
 typedef int (*HostCallNow)(const char* method);
 typedef void (*StubCounts)(long* done, long* destroyed);
 typedef int (*StopStreams)();
+typedef int (*AwaitStream)();
 
 struct Counts {
     long done = 0;
@@ -86,7 +87,7 @@ protected:
     }
     void TearDown() override {
         unset_environment("STUB_ADDIN");
-        m_page->m_onCall = nullptr;
+        if (m_page) m_page->m_onCall = nullptr;  // a test may have ended the browser itself
         m_service = nullptr;
         ComponentFixture::TearDown();
         if (m_library != nullptr) unload_library(m_library);
@@ -344,6 +345,31 @@ TEST_F(KeptAddInFrames, AProfileReadWhoseAnswerEndsTheSiteEndsWhileTheAddInsThre
     // The given-up object's thread calls code of the component, which the browser unloads.
     auto stop = reinterpret_cast<StopStreams>(find_symbol(m_library, "stub_stop_streams"));
     ASSERT_NE(nullptr, stop);
+    EXPECT_EQ(1, stop()) << "the add-in's thread did not end";
+}
+
+// An object given up (its library has no DestroyObject) keeps a thread that goes on calling
+// its host, the component's relay, after the page has let go and the browser has ended and
+// unloaded its libraries: the component stays loaded, and the calls land.
+TEST_F(KeptAddInFrames, AGivenUpObjectsThreadOutlivesTheBrowser) {
+    nsCOMPtr<IAddInSiteExt> site = newSite();
+    ASSERT_TRUE(site);
+    nsCOMPtr<nsIVariant> ignored;
+    ASSERT_EQ(NS_OK, site->Call(u"Stream", nullptr, getter_AddRefs(ignored)));
+    const Counts before = counts();
+    EXPECT_EQ(NS_OK, site->Done());
+    letGo(site);
+    EXPECT_EQ(before.done + 1, counts().done);
+    EXPECT_EQ(before.destroyed, counts().destroyed) << "a library without DestroyObject";
+
+    m_service = nullptr;
+    m_page = nullptr;
+    m_browser.reset();
+    auto await = reinterpret_cast<AwaitStream>(find_symbol(m_library, "stub_await_stream"));
+    auto stop = reinterpret_cast<StopStreams>(find_symbol(m_library, "stub_stop_streams"));
+    ASSERT_NE(nullptr, await);
+    ASSERT_NE(nullptr, stop);
+    EXPECT_EQ(1, await()) << "the thread's rounds after the browser's end";
     EXPECT_EQ(1, stop()) << "the add-in's thread did not end";
 }
 

@@ -4,8 +4,6 @@
 
 #include <atomic>
 
-namespace com_addin {
-
 bool pin_own_module() {
     static std::atomic<bool> s_pinned{false};
     if (s_pinned.load()) return true;
@@ -16,5 +14,3 @@ bool pin_own_module() {
     if (pinned) s_pinned.store(true);
     return pinned != FALSE;
 }
-
-}  // namespace com_addin
