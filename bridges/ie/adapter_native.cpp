@@ -393,7 +393,7 @@ IInterface* AdapterNative::GetInterface(Interfaces iface) {
 
 bool AdapterNative::Confirm(const uint16_t* queryText, tVariant* retVal) {
     if (!m_addIn.onHostThread()) return false;
-    const CountedHold<quillon::IInnerListener> siteHold(m_listener, true);
+    const CountedHold<quillon::IInnerListener> siteHold(m_listener);
     return native_boundary::guarded(false, [&] {
         quillon::ISiteEx* site = siteEx();
         if (site == nullptr) return false;
@@ -411,7 +411,7 @@ bool AdapterNative::Confirm(const uint16_t* queryText, tVariant* retVal) {
 
 bool AdapterNative::Alert(const uint16_t* text) {
     if (!m_addIn.onHostThread()) return false;
-    const CountedHold<quillon::IInnerListener> siteHold(m_listener, true);
+    const CountedHold<quillon::IInnerListener> siteHold(m_listener);
     return native_boundary::guarded(false, [&] {
         quillon::ISiteEx* site = siteEx();
         if (site == nullptr) return false;
