@@ -346,12 +346,14 @@ TEST(HostLoop, ReadBufferIsGivenBackAfterALargeMessage) {
     ASSERT_EQ(kInitReply, host.next("init reply"));
     host.expectNothingBefore(1);
     const long before = host.driver.rssKiB();
-    // 64 MiB, the most a browser sends, for a property that no object has: no answer.
+    // 64 MiB, the most a browser sends, for a property that no object has: no answer. Taking
+    // and parsing it lasts long where the host runs emulated on a busy machine.
+    const std::chrono::seconds kBulkDeadline{120};
     const std::string head = "{\"type\":6,\"cls_id\":0,\"property\":\"x\",\"value\":\"";
     std::string message = head + std::string(64 * 1024 * 1024 - head.size() - 2, 'v') + "\"}";
-    ASSERT_TRUE(host.send(message)) << host.driver.lastError();
+    ASSERT_TRUE(host.driver.writeFrame(message, kBulkDeadline)) << host.driver.lastError();
     std::string().swap(message);
-    host.expectNothingBefore(2);
+    host.expectNothingBefore(2, kBulkDeadline);
     const long after = host.driver.rssKiB();
     RecordProperty("rss_before_kib", static_cast<int>(before));
     RecordProperty("rss_after_kib", static_cast<int>(after));

@@ -177,9 +177,10 @@ public:
     bool send(const std::string& text) { return driver.writeFrame(text); }
 
     // The next frame's text, or "" with a failure that says what was awaited.
-    std::string next(const char* awaited) {
+    std::string next(const char* awaited,
+                     std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
         std::string text;
-        if (!driver.readFrame(text)) {
+        if (!driver.readFrame(text, timeout)) {
             ADD_FAILURE() << "waiting for " << awaited << ": " << driver.lastError();
             return std::string();
         }
@@ -218,9 +219,10 @@ public:
 
     // Sends a call of the service's "init" and expects its reply as the very next frame:
     // proof that whatever was sent before it produced no message.
-    void expectNothingBefore(unsigned probeQuery) {
+    void expectNothingBefore(unsigned probeQuery,
+                             std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
         send(init_call(probeQuery));
-        EXPECT_EQ(init_call_reply(probeQuery), next("the probe's reply"));
+        EXPECT_EQ(init_call_reply(probeQuery), next("the probe's reply", timeout));
     }
 
     // init + loadAddIn("Dev") of the add-in beside the host + createInstance: the site's id.
