@@ -42,13 +42,32 @@ set(VELMOR_EXTENSION_ID ${VELMOR_TEST_EXTENSION_ID} CACHE STRING
 
 string(LENGTH "${VELMOR_EXTENSION_ID}" _length)
 if(NOT _length EQUAL 32 OR NOT VELMOR_EXTENSION_ID MATCHES "^[a-p]+$")
-    message(FATAL_ERROR "VELMOR_EXTENSION_ID is \"${VELMOR_EXTENSION_ID}\": an extension's "
-                        "identifier is 32 letters from a to p (chrome://extensions shows it)")
+    # A refused value must not stay in the cache, or every later configure (and the demo)
+    # would fail on it: the cache goes back to the last value accepted here, or to none,
+    # which is the default.
+    set(_refused "${VELMOR_EXTENSION_ID}")
+    set(_default "${VELMOR_TEST_EXTENSION_ID} (the test extension's)")
+    if(DEFINED CACHE{_VELMOR_ACCEPTED_EXTENSION_ID})
+        set_property(CACHE VELMOR_EXTENSION_ID PROPERTY VALUE "$CACHE{_VELMOR_ACCEPTED_EXTENSION_ID}")
+        set(_kept "the earlier $CACHE{_VELMOR_ACCEPTED_EXTENSION_ID}; the default is ${_default}")
+    else()
+        unset(VELMOR_EXTENSION_ID CACHE)
+        set(_kept "the default, ${_default}")
+    endif()
+    message(FATAL_ERROR "VELMOR_EXTENSION_ID is \"${_refused}\": an extension's identifier is "
+                        "32 letters from a to p (chrome://extensions shows it). The cache keeps "
+                        "${_kept}.")
+endif()
+# Only a value of one's own is remembered: a default follows the key, as above.
+if(VELMOR_EXTENSION_ID STREQUAL VELMOR_TEST_EXTENSION_ID)
+    unset(_VELMOR_ACCEPTED_EXTENSION_ID CACHE)
+else()
+    set(_VELMOR_ACCEPTED_EXTENSION_ID ${VELMOR_EXTENSION_ID} CACHE INTERNAL "")
 endif()
 set(VELMOR_ALLOWED_ORIGIN "chrome-extension://${VELMOR_EXTENSION_ID}/")
 if(VELMOR_EXTENSION_ID STREQUAL VELMOR_TEST_EXTENSION_ID)
     message(STATUS "Allowed origin: ${VELMOR_ALLOWED_ORIGIN} (the test extension)")
 else()
     message(STATUS "Allowed origin: ${VELMOR_ALLOWED_ORIGIN} (not the test extension: the "
-                   "browser test is skipped and the demo does not run)")
+                   "browser test is skipped and the demo runs only with --no-browser)")
 endif()
