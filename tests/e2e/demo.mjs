@@ -1,9 +1,12 @@
 // The demo: barcodes from a scanner show up on a web page in headless Chromium, through the
 // test extension and the Chrome host, and in this terminal.
-//   node demo.mjs <host directory> [--port DEVICE] [--no-browser] [--screenshot FILE.png]
+//   node demo.mjs <host directory> [--port DEVICE] [--no-browser] [--extension-id ID]
+//                 [--screenshot FILE.png]
 // Without --port a simulated scanner is fed a few sample codes and the demo ends when the
 // page has shown them; with --port it shows what the real scanner sends until Ctrl-C.
-// --no-browser drives the host straight through its pipes instead of through the browser.
+// --no-browser drives the host straight through its pipes instead of through the browser,
+// calling it as the extension ID (the one the host was built for; by default the test
+// extension).
 import { spawn } from 'node:child_process';
 import { parseArgs } from 'node:util';
 import {
@@ -18,7 +21,10 @@ const kSampleIntervalMs = 700;
 
 const { values: opts, positionals } = parseArgs({
     allowPositionals: true,
-    options: { port: { type: 'string' }, 'no-browser': { type: 'boolean' }, screenshot: { type: 'string' } },
+    options: {
+        port: { type: 'string' }, 'no-browser': { type: 'boolean' }, 'extension-id': { type: 'string' },
+        screenshot: { type: 'string' },
+    },
 });
 
 let seen = 0;
@@ -45,7 +51,8 @@ async function throughBrowser(host, work, device) {
 
 // Straight on the host's pipes, as the browser would talk to it.
 async function throughPipes(host, device) {
-    const child = spawn(host, [`chrome-extension://${extensionId()}/`], { stdio: ['pipe', 'pipe', 'inherit'] });
+    const origin = `chrome-extension://${opts['extension-id'] || extensionId()}/`;
+    const child = spawn(host, [origin], { stdio: ['pipe', 'pipe', 'inherit'] });
     onCleanup(() => stopChild(child, 'the host', { closeInput: true }));
     let waiter = null;
     const session = new HostSession({
