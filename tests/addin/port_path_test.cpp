@@ -95,9 +95,7 @@ const NameCase kNames[] = {
     // /dev/fd is a link into /proc, which reopens whatever the process holds.
     {"DevFd", false, [](NameParts& n) { return to_u16("/dev/fd/" + n.descriptor()); }},
     {"LinkIntoProc", false,
-     [](NameParts& n) {
-         return made(n.link(kSharedMemory, "/proc/self/fd/" + n.descriptor()));
-     }},
+     [](NameParts& n) { return made(n.link(kSharedMemory, "/proc/self/fd/" + n.descriptor())); }},
     {"RelativeLinkClimbingOutOfDev", false,
      [](NameParts& n) {
          return made(n.link(kSharedMemory, "../../proc/self/fd/" + n.descriptor()));
@@ -114,8 +112,7 @@ const NameCase kNames[] = {
      [](NameParts& n) { return u"/dev\u012Fpts\u012F" + to_u16(n.number()); }},
     {"UnitsNarrowingToDots", false,
      [](NameParts& n) { return u"/dev/pts/\u012E\u012E/pts/" + to_u16(n.number()); }},
-    {"UnitNarrowingToNul", false,
-     [](NameParts& n) { return to_u16(n.scanner()) + u"\u0100tail"; }},
+    {"UnitNarrowingToNul", false, [](NameParts& n) { return to_u16(n.scanner()) + u"\u0100tail"; }},
 };
 
 class PortPathTest : public ScannerTest, public ::testing::WithParamInterface<NameCase> {};
