@@ -15,6 +15,7 @@
 
 #include "controlling_terminal_linux.h"
 #include "log_event.h"
+#include "port_path_linux.h"
 #include "string_conv.h"
 
 namespace {
@@ -55,9 +56,9 @@ tcflag_t size_flag(int dataBits, bool* known) {
     }
 }
 
-// Only a terminal is a port: a file, a directory, a pipe or another device opened by its
-// path must never be read, so that a caller cannot read files through the Port setting. The
-// master side of a pseudo-terminal (what /dev/ptmx opens) is no scanner's line either.
+// Only a terminal is a port: whatever the open reached is read only when it is one, so that a
+// caller cannot read files through the Port setting. The master side of a pseudo-terminal
+// (what /dev/ptmx opens) is of the terminal class, but no scanner's line.
 bool is_terminal(int fd) {
     struct stat st {};
     termios tio{};
@@ -97,10 +98,12 @@ bool SerialPortReader::Open() {
     if (m_isOpened.load()) return true;
     const std::string path = w2s(getPort());
     log_event("SerialPortReader::Open %s", path.c_str());
+    // Only a terminal device under /dev is opened (port_path_linux.h); anything else reads as
+    // a port that does not open, untouched.
     // No controlling terminal: a host without one must not be killed by the line's hangup.
     // Non-blocking: opening a real port without carrier detect would otherwise hang, and the
     // thread only reads after poll() says there is input.
-    m_portDesc = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    m_portDesc = open_port_path(getPort(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (m_portDesc < 0) return false;
     // Each is refused exactly like a port that does not open, before anything on the line
     // changes: what is no terminal, a terminal a person types into, a line someone else holds.

@@ -19,9 +19,10 @@ while [ $# -gt 0 ]; do
                       args+=(--screenshot "$(realpath -m "$2")"); shift ;;
         -h|--help) sed -n '2,9s/^# \{0,1\}//p' "$0"; exit 0 ;;
         -*) echo "demo: unknown option $1" >&2; exit 2 ;;
-        *)  # the add-in claims only a terminal, and a page cannot tell a refused claim from a
-            # taken one: say so here rather than wait for codes that never come
-            [ -c "$1" ] || { echo "demo: $1 is not a serial device" >&2; exit 2; }
+        *)  # the add-in opens only a terminal device under /dev, and a page cannot tell a
+            # refused claim from a taken one: say why here rather than wait for codes that
+            # never come
+            why=$(tools/port_path.sh "$1" 2>&1) || { echo "demo: $why" >&2; exit 2; }
             args+=(--port "$1") ;;
     esac
     shift

@@ -13,6 +13,7 @@
 #include <functional>
 #include <thread>
 
+#include "open_watch.h"
 #include "scanner_fixture.h"
 #include "temp_folder.h"
 
@@ -118,16 +119,20 @@ void PrintTo(const NotAPortCase& c, std::ostream* out) { *out << c.name; }
 
 class NotAPortTest : public ScannerTest, public ::testing::WithParamInterface<NotAPortCase> {};
 
-// Nothing that is not a terminal is ever read through Port: it is refused exactly like a port
-// that cannot be opened, and no descriptor of it stays open.
-TEST_P(NotAPortTest, IsRefusedLikeAPortThatDoesNotOpen) {
-    TempFolder folder;
-    ASSERT_TRUE(folder.ok());
+// Nothing that is not a terminal device is ever opened through Port, even under /dev (where
+// anyone may make such things in /dev/shm): it is refused exactly like a port that cannot be
+// opened, and no descriptor of it stays open.
+TEST_P(NotAPortTest, IsRefusedWithoutBeingOpened) {
+    TempFolder folder("/dev/shm");
+    ASSERT_TRUE(folder.ok()) << "no private folder in /dev/shm";
     const std::string path = folder.path() + "/not-a-port";
     const int ours = GetParam().make(path);
+    OpenWatch watch(path);
+    ASSERT_TRUE(watch.ok());
     ASSERT_TRUE(component().setText(u"Port", to_u16(path)));
     EXPECT_FALSE(component().call(u"Claim"));
     EXPECT_TRUE(component().readBool(u"Claimed")) << "reads as a port that cannot be opened";
+    EXPECT_FALSE(watch.opened()) << "it was opened";
     EXPECT_FALSE(m_host.waitForEvents(1, std::chrono::milliseconds(200)))
         << "something of it arrived as a code";
     struct stat target {};
@@ -150,13 +155,17 @@ INSTANTIATE_TEST_SUITE_P(Claim, NotAPortTest, ::testing::ValuesIn(kNotAPort),
                              return std::string(p.param.name);
                          });
 
+// Devices that are no terminal are refused without being opened: opening some acts at once.
+// The master side of a new pseudo-terminal is of the terminal class, so it is opened, and
+// closed again unread.
 TEST_F(ScannerTest, DevicesThatAreNoScannerLineAreRefused) {
-    // A device that is not a terminal, and the master side of a new pseudo-terminal.
-    for (const std::string port : {"/dev/null", "/dev/ptmx"}) {
+    OpenWatch watch("/dev/full");  // unlike /dev/null, nobody else opens it meanwhile
+    ASSERT_TRUE(watch.ok());
+    for (const std::string port : {"/dev/full", "/dev/null", "/dev/ptmx"}) {
         ASSERT_TRUE(component().setText(u"Port", to_u16(port)));
-        EXPECT_FALSE(component().call(u"Claim")) << port;
-        EXPECT_TRUE(component().readBool(u"Claimed")) << port;
+        EXPECT_EQ(claim_outcome(component()), kRefused) << port;
     }
+    EXPECT_FALSE(watch.opened()) << "/dev/full was opened";
 }
 
 TEST_F(ScannerTest, EachClaimStartsWithAnEmptyCode) {

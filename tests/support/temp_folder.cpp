@@ -12,9 +12,9 @@ namespace fs = std::filesystem;
 
 // A new folder of a random name that did not exist before (create_directory says so), made
 // only for this process's user where the platform has permissions.
-TempFolder::TempFolder() {
+TempFolder::TempFolder(const std::string& parent) {
     std::error_code error;
-    const fs::path base = fs::temp_directory_path(error);
+    const fs::path base = parent.empty() ? fs::temp_directory_path(error) : fs::u8path(parent);
     if (error) return;
     std::random_device seed;
     std::mt19937_64 random(seed());

@@ -8,7 +8,8 @@ namespace velmor_test {
 
 class TempFolder {
 public:
-    TempFolder();
+    // Under `parent` when it is given (it must exist), else the system's temporary directory.
+    explicit TempFolder(const std::string& parent = std::string());
     ~TempFolder();
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
