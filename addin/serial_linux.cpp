@@ -103,8 +103,9 @@ bool SerialPortReader::Open() {
     m_portDesc = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (m_portDesc < 0) return false;
     // Each is refused exactly like a port that does not open, before anything on the line
-    // changes: what is no terminal, a terminal a person types into, a line someone else holds.
-    if (!is_terminal(m_portDesc) || is_controlling_terminal(m_portDesc) || !holdLine()) {
+    // changes: what is no terminal, a terminal a person may type into, a line someone else
+    // holds.
+    if (!is_terminal(m_portDesc) || may_be_controlling_terminal(m_portDesc) || !holdLine()) {
         releasePort();
         return false;
     }
