@@ -115,6 +115,9 @@ bool SerialPortReader::Open() {
         return false;
     }
     SetPortParams();
+    // What waited on the line before the claim belongs to no code of ours (the end of a code
+    // read by the last claimant, a partial scan): it goes, once the new settings apply.
+    ::tcflush(m_portDesc, TCIFLUSH);
     startFraming();
     m_isOpened.store(true);
     try {
