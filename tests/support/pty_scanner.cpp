@@ -116,8 +116,9 @@ termios PtyScanner::settings() const {
 std::optional<bool> PtyScanner::exclusive() const {
     int on = 0;
     if (ioctl(m_slave, TIOCGEXCL, &on) == 0) return on != 0;
-    // A kernel answers this on any terminal; only a user-mode emulator lacks it.
-    if (errno == ENOSYS) return std::nullopt;
+    // A kernel from 3.8 on answers this on any terminal; an older one, or a user-mode
+    // emulator, lacks it.
+    if (errno == ENOSYS || errno == EINVAL || errno == ENOTTY) return std::nullopt;
     throw std::runtime_error("TIOCGEXCL failed");
 }
 

@@ -43,7 +43,8 @@ public:
     // The line settings as the device holds them now.
     termios settings() const;
     // Whether the line is in the terminal's exclusive mode (further opens refused); nothing
-    // where the system running the test cannot tell (an emulator without that request).
+    // where the system running the test cannot tell (an emulator or a kernel before 3.8
+    // without that request).
     std::optional<bool> exclusive() const;
     // How many descriptors of this process have the slave side open, ours aside.
     int openersInProcess() const;
