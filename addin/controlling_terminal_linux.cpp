@@ -7,6 +7,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -40,26 +41,40 @@ bool is_own_controlling_terminal(int fd) {
     return ::ioctl(fd, TIOCGSID, &session) == 0;
 }
 
-// The tty_nr field of one /proc/<pid>/stat, or 0 when it cannot be read.
-unsigned int process_terminal(int procDesc, const char* pid) {
+// What one /proc/<pid>/stat says of a terminal.
+enum class Holder { kHolds, kNot, kUnknown };
+
+// A process that ended while the scan ran, or another user's that /proc hides from us
+// (hidepid: we could not open its terminal either), holds nothing we can claim.
+bool is_passed_over(int error) {
+    return error == ENOENT || error == ESRCH || error == EACCES || error == EPERM;
+}
+
+// Whether the process `pid` has `device` as its controlling terminal, by the tty_nr field of
+// its stat line. kUnknown when that could not be read for any other reason.
+Holder process_holds(int procDesc, const char* pid, unsigned int device) {
     char path[64];
-    if (std::strlen(pid) + sizeof "/stat" > sizeof path) return 0;
+    if (std::strlen(pid) + sizeof "/stat" > sizeof path) return Holder::kUnknown;
     std::strcpy(path, pid);
     std::strcat(path, "/stat");
     const int statDesc = ::openat(procDesc, path, O_RDONLY | O_CLOEXEC);
-    if (statDesc < 0) return 0;
+    if (statDesc < 0) return is_passed_over(errno) ? Holder::kNot : Holder::kUnknown;
     char text[kStatPrefixSize + 1];
     const ssize_t count = ::read(statDesc, text, kStatPrefixSize);
+    const int readError = errno;
     ::close(statDesc);
-    if (count <= 0) return 0;
+    if (count < 0) return is_passed_over(readError) ? Holder::kNot : Holder::kUnknown;
     text[count] = '\0';
     // The command may hold spaces and parentheses: its end is the last ')'.
     const char* field = std::strrchr(text, ')');
     for (int i = 0; field != nullptr && i < kTtyFieldAfterCommand; ++i) {
         field = std::strchr(field + 1, ' ');
     }
-    if (field == nullptr) return 0;
-    return static_cast<unsigned int>(std::strtol(field + 1, nullptr, 10));
+    if (field == nullptr) return Holder::kUnknown;
+    char* end = nullptr;
+    const long terminal = std::strtol(field + 1, &end, 10);
+    if (end == field + 1) return Holder::kUnknown;
+    return static_cast<unsigned int>(terminal) == device ? Holder::kHolds : Holder::kNot;
 }
 
 bool is_digits(const char* name) {
@@ -70,23 +85,30 @@ bool is_digits(const char* name) {
     return true;
 }
 
-bool is_any_process_terminal(unsigned int device) {
+// kNot only when every process was looked at and none holds `device`.
+Holder any_process_holds(unsigned int device) {
     DIR* proc = ::opendir("/proc");
-    if (proc == nullptr) return false;
-    bool found = false;
-    while (!found) {
+    if (proc == nullptr) return Holder::kUnknown;
+    Holder result = Holder::kNot;
+    while (result == Holder::kNot) {
+        errno = 0;
         const dirent* entry = ::readdir(proc);
-        if (entry == nullptr) break;
-        found = is_digits(entry->d_name) && process_terminal(::dirfd(proc), entry->d_name) == device;
+        if (entry == nullptr) {
+            if (errno != 0) result = Holder::kUnknown;
+            break;
+        }
+        if (is_digits(entry->d_name)) {
+            result = process_holds(::dirfd(proc), entry->d_name, device);
+        }
     }
     ::closedir(proc);
-    return found;
+    return result;
 }
 
 }  // namespace
 
-bool is_controlling_terminal(int fd) {
+bool may_be_controlling_terminal(int fd) {
     if (is_own_controlling_terminal(fd)) return true;
     const unsigned int device = terminal_device(fd);
-    return device != 0 && is_any_process_terminal(device);
+    return device == 0 || any_process_holds(device) != Holder::kNot;
 }

@@ -1,7 +1,10 @@
 #pragma once
-// Whether a terminal is some process's controlling terminal: a terminal a person types into
-// (the caller's own, "/dev/tty", another session's) is never a scanner's line.
+// Whether a terminal may be some process's controlling terminal: a terminal a person types
+// into (the caller's own, "/dev/tty", another session's) is never a scanner's line.
 
-// True when the terminal open at `fd` is the caller's controlling terminal, or that of any
-// process listed in /proc. Where /proc cannot be read, only the caller's own is known.
-bool is_controlling_terminal(int fd);
+// True when the terminal open at `fd` is the caller's controlling terminal or that of any
+// process listed in /proc, and also when the scan of /proc could not finish (too many open
+// files, no memory, /proc unreadable): a terminal is taken for nobody's only when every
+// process was looked at. A process that ended during the scan, or another user's hidden by
+// /proc's hidepid, is passed over.
+bool may_be_controlling_terminal(int fd);

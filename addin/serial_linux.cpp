@@ -83,6 +83,13 @@ void make_raw(termios* tio) {
     tio->c_cc[VTIME] = 0;
 }
 
+// A kernel that does not answer TIOCGEXCL (before 3.8, or qemu-user) cannot say: the line
+// reads as not exclusive there.
+bool is_exclusive(int fd) {
+    int exclusive = 0;
+    return ::ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0;
+}
+
 }  // namespace
 
 std::unique_ptr<ISerialPortReader> make_serial_port_reader(IReader* reader) {
@@ -106,8 +113,9 @@ bool SerialPortReader::Open() {
     m_portDesc = open_port_path(getPort(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (m_portDesc < 0) return false;
     // Each is refused exactly like a port that does not open, before anything on the line
-    // changes: what is no terminal, a terminal a person types into, a line someone else holds.
-    if (!is_terminal(m_portDesc) || is_controlling_terminal(m_portDesc) || !holdLine()) {
+    // changes: what is no terminal, a terminal a person may type into, a line someone else
+    // holds.
+    if (!is_terminal(m_portDesc) || may_be_controlling_terminal(m_portDesc) || !holdLine()) {
         releasePort();
         return false;
     }
@@ -117,6 +125,9 @@ bool SerialPortReader::Open() {
         return false;
     }
     SetPortParams();
+    // What waited on the line before the claim belongs to no code of ours (the end of a code
+    // read by the last claimant, a partial scan): it goes, once the new settings apply.
+    ::tcflush(m_portDesc, TCIFLUSH);
     startFraming();
     m_isOpened.store(true);
     try {
@@ -133,11 +144,12 @@ bool SerialPortReader::holdLine() {
     // The lock, not the terminal's exclusive mode, keeps out a second claimant of our own
     // kind: exclusive mode does not stop root, nor a descriptor opened before it was set.
     if (::flock(m_portDesc, LOCK_EX | LOCK_NB) != 0) return false;
-    if (::tcgetattr(m_portDesc, &m_foundSettings) != 0) {
+    // Another program's exclusive mode is its hold on the line, though root's open passes it.
+    if (is_exclusive(m_portDesc) || ::tcgetattr(m_portDesc, &m_foundSettings) != 0) {
         ::flock(m_portDesc, LOCK_UN);
         return false;
     }
-    ::ioctl(m_portDesc, TIOCEXCL);  // other programs' opens fail from now on
+    ::ioctl(m_portDesc, TIOCEXCL);  // other programs' opens fail from now on; ours to clear
     m_lineHeld = true;
     return true;
 }
@@ -145,6 +157,7 @@ bool SerialPortReader::holdLine() {
 void SerialPortReader::releaseLine() {
     if (!m_lineHeld) return;
     ::tcsetattr(m_portDesc, TCSANOW, &m_foundSettings);
+    // Only a line found without exclusive mode is held: the mode cleared is the one we set.
     ::ioctl(m_portDesc, TIOCNXCL);
     ::flock(m_portDesc, LOCK_UN);
     m_lineHeld = false;

@@ -3,7 +3,7 @@
 // reader. The thread blocks in poll() on the device and on a wake-up descriptor, so an idle
 // port costs nothing and Close ends the thread at once. While open, the line is held alone
 // (an advisory lock, and the terminal's exclusive mode); Close gives it back with the
-// settings it had.
+// settings it had. A line that another program keeps in exclusive mode is never taken.
 
 #include <termios.h>
 

@@ -1,7 +1,12 @@
 // A claimed line is held alone: a second claimant, in this process or another, reads Claimed
-// true, fails to claim it and changes nothing on it, and the first gets every code.
+// true, fails to claim it and changes nothing on it, and the first gets every code. A line
+// that another program holds in exclusive mode is taken too, and keeps that mode.
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -92,6 +97,24 @@ TEST_F(ExclusiveClaimTest, AnotherProcessCannotTakeTheLine) {
     ASSERT_TRUE(otherProcess.heard(&said, kChildDeadline)) << "waited for the other's count";
     EXPECT_EQ(said, "codes 0");
     EXPECT_EQ(otherProcess.finish(kChildDeadline), "exit 0");
+}
+
+// As a terminal program holds a line, without a lock. Root's open passes exclusive mode, so
+// run as root this shows whether the add-in reads the mode rather than relying on the open.
+TEST_F(ExclusiveClaimTest, ALineFoundInExclusiveModeIsTakenAndKeepsIt) {
+    attach(PtyScanner::Mode::kRaw);
+    if (!scanner().exclusive()) {
+        GTEST_SKIP() << "the line's exclusive mode cannot be read on the system running the test";
+    }
+    const int holder = ::open(scanner().path().c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::ioctl(holder, TIOCEXCL), 0);
+    const termios found = scanner().settings();
+
+    EXPECT_EQ(claim_outcome(component()), kRefused);
+    expectExclusive(true, "the other program's exclusive mode is left as it was");
+    EXPECT_TRUE(same_settings(scanner().settings(), found)) << "the taken line was changed";
+    ::close(holder);
 }
 
 }  // namespace

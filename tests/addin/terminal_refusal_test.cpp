@@ -1,14 +1,21 @@
 // A terminal that is some process's controlling terminal is a person's, not a scanner's: Claim
 // and the Claimed probe refuse it alike, before anything on it changes, and a caller in a
-// background process group is never stopped for touching it.
+// background process group is never stopped for touching it. Where the processes cannot all
+// be looked at, a terminal is taken for a person's.
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <vector>
 
 #include "forked_child.h"
 #include "scanner_fixture.h"
@@ -31,29 +38,128 @@ bool lead_session_on(const std::string& path, ForkedChild::Channel& channel) {
 
 std::u16string to_u16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
+// Another process leads a session whose controlling terminal is the line at `path`, until
+// the test is done with it.
+class SessionHolder {
+public:
+    explicit SessionHolder(const std::string& path)
+        : m_child([path](ForkedChild::Channel& channel) {
+              if (!lead_session_on(path, channel)) return 1;
+              channel.say("holding");
+              std::string line;
+              channel.hear(&line);  // holds it until the test is done
+              return 0;
+          }) {}
+
+    // Whether the child has taken the line, said within the deadline.
+    ::testing::AssertionResult holding() {
+        std::string said;
+        if (!m_child.started()) return ::testing::AssertionFailure() << "no child";
+        if (!m_child.heard(&said, kChildDeadline)) {
+            return ::testing::AssertionFailure() << "waited for the child to take the line";
+        }
+        if (said != "holding") return ::testing::AssertionFailure() << "the child said " << said;
+        return ::testing::AssertionSuccess();
+    }
+    std::string finish() { return m_child.finish(kChildDeadline); }
+
+private:
+    ForkedChild m_child;
+};
+
 TEST_F(ScannerTest, AnotherSessionsTerminalIsRefusedUntilNobodyHoldsIt) {
     attach(PtyScanner::Mode::kKernelDefaults);
     const termios found = scanner().settings();
-    ForkedChild holder([this](ForkedChild::Channel& channel) {
-        if (!lead_session_on(scanner().path(), channel)) return 1;
-        channel.say("holding");
-        std::string line;
-        channel.hear(&line);  // holds it until the test is done
-        return 0;
-    });
-    ASSERT_TRUE(holder.started());
-    std::string said;
-    ASSERT_TRUE(holder.heard(&said, kChildDeadline)) << "waited for the child to take the line";
-    ASSERT_EQ(said, "holding");
+    SessionHolder holder(scanner().path());
+    ASSERT_TRUE(holder.holding());
 
     EXPECT_EQ(claim_outcome(component()), kRefused);
     EXPECT_EQ(scanner().openersInProcess(), 0);
     EXPECT_TRUE(same_settings(scanner().settings(), found)) << "the refused line was changed";
     expectExclusive(false, "the refused line is left open to other programs");
 
-    EXPECT_EQ(holder.finish(kChildDeadline), "exit 0");
+    EXPECT_EQ(holder.finish(), "exit 0");
     EXPECT_EQ(claim_outcome(component()), "Claimed false, Claim true")
         << "a line that nobody holds as a terminal any more";
+}
+
+// Descriptors below a lowered limit, all taken: /dev/null opened until the limit is met.
+std::vector<int> take_every_descriptor() {
+    std::vector<int> taken;
+    for (;;) {
+        const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return taken;
+        taken.push_back(fd);
+    }
+}
+
+void give_back(std::vector<int>* taken, size_t count) {
+    for (size_t i = 0; i < count && !taken->empty(); ++i) {
+        ::close(taken->back());
+        taken->pop_back();
+    }
+}
+
+constexpr rlim_t kLoweredDescriptorLimit = 64;
+// Free descriptors left for the add-in: none opens the line, one more lists /proc, two more
+// read one process's line, three let the whole scan finish.
+constexpr size_t kFreeDescriptors[] = {0, 1, 2, 3};
+
+// Where the scan of /proc cannot finish, the line is taken for a person's: nothing on it
+// changes. Another session's terminal is refused however many descriptors are left; a line
+// nobody holds is claimed once the scan can finish.
+TEST_F(ScannerTest, ATerminalIsRefusedWhereTheScanOfProcessesCannotFinish) {
+    attach(PtyScanner::Mode::kKernelDefaults);
+    PtyScanner& held = scanner();
+    const termios found = held.settings();
+    PtyScanner nobodys(PtyScanner::Mode::kKernelDefaults);
+    SessionHolder holder(held.path());
+    ASSERT_TRUE(holder.holding());
+
+    Component& claimant = component();
+    ForkedChild limited([&](ForkedChild::Channel& channel) {
+        const auto report = [&](const std::string& label, PtyScanner& line) {
+            const termios before = line.settings();
+            std::string outcome = claim_outcome(claimant);
+            if (!same_settings(line.settings(), before)) outcome += ", line changed";
+            claimant.call(u"Close");
+            channel.say(label + ": " + outcome);
+        };
+        // First with descriptors to spare: the sanitizers' check of a virtual call takes a
+        // descriptor the first time it meets a type, and the rows below leave none.
+        report("spare", held);
+        rlimit saved{};
+        if (::getrlimit(RLIMIT_NOFILE, &saved) != 0) return 1;
+        rlimit lowered = saved;
+        lowered.rlim_cur = std::min(saved.rlim_cur, kLoweredDescriptorLimit);
+        if (::setrlimit(RLIMIT_NOFILE, &lowered) != 0) return 1;
+        std::vector<int> taken = take_every_descriptor();
+        if (errno != EMFILE || taken.size() < 3) channel.say("could not fill the table");
+        for (const size_t free : kFreeDescriptors) {
+            give_back(&taken, free);
+            report(std::to_string(free) + " free", held);
+            const std::vector<int> more = take_every_descriptor();
+            taken.insert(taken.end(), more.begin(), more.end());
+        }
+        give_back(&taken, taken.size());
+        claimant.setText(u"Port", nobodys.path16());
+        report("nobody's", nobodys);
+        return ::setrlimit(RLIMIT_NOFILE, &saved) == 0 ? 0 : 1;
+    });
+    ASSERT_TRUE(limited.started());
+    std::vector<std::string> expected = {std::string("spare: ") + kRefused};
+    for (const size_t free : kFreeDescriptors) {
+        expected.push_back(std::to_string(free) + " free: " + kRefused);
+    }
+    expected.push_back("nobody's: Claimed false, Claim true, line changed");  // made raw
+    for (const std::string& line : expected) {
+        std::string said;
+        ASSERT_TRUE(limited.heard(&said, kChildDeadline)) << "waited for \"" << line << "\"";
+        EXPECT_EQ(said, line);
+    }
+    EXPECT_EQ(limited.finish(kChildDeadline), "exit 0");
+    EXPECT_EQ(holder.finish(), "exit 0");
+    EXPECT_TRUE(same_settings(held.settings(), found)) << "the refused line was changed";
 }
 
 // The caller's own terminal, by its name and as "/dev/tty", from a background process group

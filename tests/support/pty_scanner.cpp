@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <stdexcept>
 #include <thread>
 
@@ -85,12 +86,22 @@ bool PtyScanner::sendBefore(const std::string& bytes,
 
 bool PtyScanner::waitUntilTaken(std::chrono::milliseconds timeout) const {
     // The slave's input queue is shared by all its openers, so our own descriptor sees when
-    // the add-in has read it empty. The queue offers no event for that, hence the short polls.
+    // the add-in has read it empty.
+    return waitForQueue([](int pending) { return pending == 0; }, timeout);
+}
+
+bool PtyScanner::waitUntilPending(int count, std::chrono::milliseconds timeout) const {
+    return waitForQueue([count](int pending) { return pending == count; }, timeout);
+}
+
+bool PtyScanner::waitForQueue(const std::function<bool(int)>& done,
+                              std::chrono::milliseconds timeout) const {
+    // The queue offers no event for its length, hence the short polls.
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         int pending = 0;
         if (ioctl(m_slave, FIONREAD, &pending) != 0) return false;
-        if (pending == 0) return true;
+        if (done(pending)) return true;
         if (std::chrono::steady_clock::now() >= deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -105,8 +116,9 @@ termios PtyScanner::settings() const {
 std::optional<bool> PtyScanner::exclusive() const {
     int on = 0;
     if (ioctl(m_slave, TIOCGEXCL, &on) == 0) return on != 0;
-    // A kernel answers this on any terminal; only a user-mode emulator lacks it.
-    if (errno == ENOSYS) return std::nullopt;
+    // A kernel from 3.8 on answers this on any terminal; an older one, or a user-mode
+    // emulator, lacks it.
+    if (errno == ENOSYS || errno == EINVAL || errno == ENOTTY) return std::nullopt;
     throw std::runtime_error("TIOCGEXCL failed");
 }
 

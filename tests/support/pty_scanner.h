@@ -6,6 +6,7 @@
 #include <termios.h>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -36,10 +37,14 @@ public:
     bool sendBefore(const std::string& bytes, std::chrono::steady_clock::time_point deadline);
     // Waits until whoever reads the slave side has taken every byte written so far.
     bool waitUntilTaken(std::chrono::milliseconds timeout) const;
+    // Waits until the slave side's input queue holds `count` bytes that nobody has read (the
+    // master's writes reach it a moment later). Counts whole lines only in canonical mode.
+    bool waitUntilPending(int count, std::chrono::milliseconds timeout) const;
     // The line settings as the device holds them now.
     termios settings() const;
     // Whether the line is in the terminal's exclusive mode (further opens refused); nothing
-    // where the system running the test cannot tell (an emulator without that request).
+    // where the system running the test cannot tell (an emulator or a kernel before 3.8
+    // without that request).
     std::optional<bool> exclusive() const;
     // How many descriptors of this process have the slave side open, ours aside.
     int openersInProcess() const;
@@ -47,6 +52,10 @@ public:
     void unplug();
 
 private:
+    // Polls the length of the slave side's input queue until `done` accepts it.
+    bool waitForQueue(const std::function<bool(int)>& done,
+                      std::chrono::milliseconds timeout) const;
+
     int m_master = -1;
     int m_slave = -1;  // kept open so the line and its settings outlive the add-in's use
     std::string m_path;
