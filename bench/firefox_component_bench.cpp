@@ -4,7 +4,9 @@
 //    plain host, alternating with the component so both meet the same load);
 //  - a burst of codes: all delivered in order, the largest batch one delivery run handed to
 //    the page (the queue's length as the main thread found it), and the main thread's time per
-//    delivered event.
+//    delivered event;
+//  - a flood of status lines and error reports from four of the add-in's threads: the main
+//    loop's longest gap between turns with long texts, against the same flood with short ones.
 
 #include <time.h>
 
@@ -19,6 +21,7 @@
 
 #include "pty_scanner.h"
 #include "service_interfaces.h"
+#include "site_interfaces.h"
 #include "test_page.h"
 #include "timing_host.h"
 #include "xpcom_runtime/test_browser.h"
@@ -31,6 +34,10 @@ namespace {
 constexpr int kScans = 300;
 constexpr int kBurst = 10000;
 constexpr std::chrono::milliseconds kDeadline{10000};
+constexpr int kFloodThreads = 4;
+constexpr std::chrono::seconds kFlood{3};
+constexpr size_t kLongText = 32768;  // 64 KiB of UTF-16
+constexpr size_t kShortText = 64;
 
 double percentile(std::vector<double> v, double p) {
     std::sort(v.begin(), v.end());
@@ -158,6 +165,119 @@ bool burst(xpcom_runtime::TestBrowser& browser) {
     return inOrder;
 }
 
+// A page that only counts what reaches it, so that the flood measures the delivery, not the
+// page's own work.
+class CountingPage final : public ICListener {
+public:
+    NS_DECL_THREADSAFE_ISUPPORTS
+    NS_IMETHOD addError(uint16_t, const char16_t*, const char16_t*, int32_t, bool*) override {
+        return heard();
+    }
+    NS_IMETHOD readValue(const char16_t*, int32_t*, nsAString&, nsIVariant**) override {
+        return NS_ERROR_NOT_IMPLEMENTED;
+    }
+    NS_IMETHOD writeValue(const char16_t*, nsIVariant*, bool*) override {
+        return NS_ERROR_NOT_IMPLEMENTED;
+    }
+    NS_IMETHOD registerProfileAs(const char16_t*, bool*) override {
+        return NS_ERROR_NOT_IMPLEMENTED;
+    }
+    NS_IMETHOD setStatusLine(const char16_t*) override { return heard(); }
+    NS_IMETHOD resetStatusLine() override { return heard(); }
+    NS_IMETHOD externalEvent(const char16_t*, const char16_t*, const char16_t*) override {
+        return heard();
+    }
+    NS_IMETHOD messageBox(const char16_t*) override { return NS_OK; }
+    NS_IMETHOD queryBox(const char16_t*, bool*) override { return NS_ERROR_NOT_IMPLEMENTED; }
+    NS_IMETHOD registerClassName(const char16_t*) override { return NS_OK; }
+
+    size_t m_heard = 0;  // main thread only
+
+private:
+    ~CountingPage() = default;
+    nsresult heard() {
+        ++m_heard;
+        return NS_OK;
+    }
+};
+
+NS_IMPL_ADDREF(CountingPage)
+NS_IMPL_RELEASE(CountingPage)
+NS_INTERFACE_MAP_BEGIN(CountingPage)
+    NS_INTERFACE_MAP_ENTRY(ICListener)
+    NS_INTERFACE_MAP_ENTRY(nsISupports)
+NS_INTERFACE_MAP_END
+
+struct FloodResult {
+    double longestGapMs = 0;
+    size_t queued = 0;
+    size_t delivered = 0;
+};
+
+// kFloodThreads threads call SetStatusLine and AddError with texts of `units` units as fast as
+// they can for kFlood, while the main loop runs; the longest time between two of its turns.
+bool flood(xpcom_runtime::TestBrowser& browser, size_t units, FloodResult* result) {
+    nsCOMPtr<CountingPage> page = new CountingPage();
+    nsCOMPtr<IAddInServiceEx4> service = browser.create<IAddInServiceEx4>("@velmor.net/Quillon;1");
+    if (!service) return false;
+    service->Init(page);
+    bool loaded = false;
+    service->LoadAddIn(u"", u"flood", 0, &loaded);
+    nsCOMPtr<IAddInSiteExt> site;
+    service->CreateInstanceExt(u"Scandor", getter_AddRefs(site));
+    nsCOMPtr<IInnerListener> inner = do_QueryInterface(site.get());
+    if (!inner) return false;
+
+    const std::u16string text(units, u'x');
+    std::atomic<bool> stop{false};
+    std::atomic<size_t> calls{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kFloodThreads; ++t) {
+        threads.emplace_back([&] {
+            size_t made = 0;
+            while (!stop.load(std::memory_order_relaxed)) {
+                inner->SetStatusLine(text.c_str());
+                inner->AddError(1, u"flood", text.c_str(), 0);
+                made += 2;
+            }
+            calls += made;
+        });
+    }
+    const Clock::time_point end = Clock::now() + kFlood;
+    Clock::time_point last = Clock::now();
+    double longest = 0;
+    browser.run_until(
+        [&] {
+            const Clock::time_point now = Clock::now();
+            longest = std::max(longest, millis_between(last, now));
+            last = now;
+            return now >= end;
+        },
+        kFlood + std::chrono::seconds(1));
+    stop = true;
+    for (std::thread& thread : threads) thread.join();
+    result->longestGapMs = longest;
+    result->queued = calls.load();
+    result->delivered = page->m_heard;
+    return true;
+}
+
+bool flood_gaps(xpcom_runtime::TestBrowser& browser) {
+    FloodResult shortTexts, longTexts;
+    if (!flood(browser, kShortText, &shortTexts) || !flood(browser, kLongText, &longTexts)) {
+        std::fprintf(stderr, "flood: the component's site could not be made\n");
+        return false;
+    }
+    std::printf("flood of %d threads calling SetStatusLine and AddError for %lld s: the main "
+                "loop's longest gap %.1f ms with %zu-unit texts (%zu calls, %zu delivered), "
+                "%.1f ms with %zu-unit texts (%zu calls, %zu delivered): ratio %.2f\n",
+                kFloodThreads, static_cast<long long>(kFlood.count()), longTexts.longestGapMs,
+                kLongText, longTexts.queued, longTexts.delivered, shortTexts.longestGapMs,
+                kShortText, shortTexts.queued, shortTexts.delivered,
+                longTexts.longestGapMs / shortTexts.longestGapMs);
+    return true;
+}
+
 }  // namespace
 
 int main() {
@@ -174,5 +294,6 @@ int main() {
                 "%.2f ms (bound 6), p99 %.2f ms (bound 12); to the add-in's event callback: "
                 "median %.3f ms, p99 %.3f ms\n",
                 kScans, median, p99, percentile(callback, 0.5), percentile(callback, 0.99));
-    return burst(browser) ? 0 : 1;
+    if (!burst(browser)) return 1;
+    return flood_gaps(browser) ? 0 : 1;
 }

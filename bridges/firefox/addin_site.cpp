@@ -1,6 +1,7 @@
 #include "addin_site.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "adapter_choice.h"
 #include "counted_hold.h"
@@ -34,7 +35,8 @@ size_t text_length(const char16_t* text) {
 
 // What a buffered record counts against the buffer's bound.
 size_t record_bytes(size_t source, size_t message, size_t data) {
-    return pending_record_bytes(sizeof(ExternalEventData), source, message, data);
+    return pending_record_bytes(sizeof(ExternalEventData) + 2 * sizeof(void*), source, message,
+                                data);
 }
 
 size_t record_bytes(const ExternalEventData& record) {
@@ -104,8 +106,7 @@ nsCOMPtr<IAddInSiteExt> AddInSite::tryReference() {
     return nsCOMPtr<IAddInSiteExt>();
 }
 
-template <class Append>
-bool AddInSite::queue(Append append) {
+bool AddInSite::queue(PendingCallback& callback) {
     // The queued callback's reference to this site, which the queue takes only once the
     // callback is sure to stay: one that is not kept never held the site, so it cannot be what
     // lets the site go on the add-in's thread.
@@ -117,8 +118,9 @@ bool AddInSite::queue(Append append) {
     private:
         AddInSite& m_site;
     } reference(*this);
+    if (!callback.made()) return false;
     bool kept = false;
-    g_asyncMng.post([&](IAsyncManagerIntf& queue) { kept = append(queue, reference); });
+    g_asyncMng.post([&](IAsyncManagerIntf& queue) { kept = queue.Append(callback, reference); });
     return kept;
 }
 
@@ -342,13 +344,16 @@ NS_IMETHODIMP AddInSite::Done() {
 
 // ---- IInnerListener: the event buffer (any thread)
 
+// Records leave the buffer under its lock but are freed after it, and enter it built
+// beforehand: the main thread takes the same lock to read the buffer.
 NS_IMETHODIMP_(bool) AddInSite::SetEventBufferDepth(int32_t len) {
     const size_t depth = static_cast<size_t>(static_cast<long>(len));
     m_evtBufferLength = depth;
+    EVENTDEQ dropped;
     MonitorLock lock(m_mutex);
     while (m_deqEvents.size() > depth) {
         m_bufferedBytes -= record_bytes(m_deqEvents.back());
-        m_deqEvents.pop_back();
+        dropped.splice(dropped.begin(), m_deqEvents, std::prev(m_deqEvents.end()));
     }
     return true;
 }
@@ -356,8 +361,9 @@ NS_IMETHODIMP_(bool) AddInSite::SetEventBufferDepth(int32_t len) {
 NS_IMETHODIMP_(int32_t) AddInSite::GetEventBufferDepth() { return static_cast<int32_t>(m_evtBufferLength.load()); }
 
 NS_IMETHODIMP_(void) AddInSite::CleanEventBuffer() {
+    EVENTDEQ dropped;
     MonitorLock lock(m_mutex);
-    m_deqEvents.clear();
+    dropped.swap(m_deqEvents);
     m_bufferedBytes = 0;
 }
 
@@ -366,18 +372,29 @@ void AddInSite::dropOldest() {
     m_deqEvents.pop_front();
 }
 
+bool AddInSite::bufferHasRoom(size_t bytes) const {
+    return m_deqEvents.size() < m_evtBufferLength.load() &&
+           bytes <= kEventBufferBytes - m_bufferedBytes;
+}
+
 // Every external event is also kept here, in arrival order, while the buffer holds fewer
 // records than its depth and stays within its bound whatever the depth; the page takes them
 // oldest first through GetEventData. The buffer is a side road: an event it cannot keep (out of
-// room or out of memory) still goes to the page.
+// room or out of memory) still goes to the page. A full buffer is seen before anything is
+// copied; otherwise the record is made with no lock held and linked in, or freed, after.
 void AddInSite::bufferEvent(const char16_t* who, const char16_t* what, const char16_t* data) {
     native_boundary::guarded([&] {
         const size_t bytes = record_bytes(text_length(who), text_length(what), text_length(data));
-        MonitorLock lock(m_mutex);
-        if (m_deqEvents.size() >= m_evtBufferLength.load()) return;
-        if (bytes > kEventBufferBytes - m_bufferedBytes) return;
-        m_deqEvents.push_back(
+        {
+            MonitorLock lock(m_mutex);
+            if (!bufferHasRoom(bytes)) return;
+        }
+        EVENTDEQ made;
+        made.push_back(
             ExternalEventData{wcstring_of(who), wcstring_of(what), wcstring_of(data)});
+        MonitorLock lock(m_mutex);
+        if (!bufferHasRoom(bytes)) return;
+        m_deqEvents.splice(m_deqEvents.end(), made);
         m_bufferedBytes += bytes;
     });
 }
@@ -396,15 +413,17 @@ bool AddInSite::passEvent(const char16_t* who, const char16_t* what, const char1
         return true;
     }
     log_event("ExternalEvent: get event %S\n", data);
-    // The queue copies them once; here they only stand over the caller's text.
-    nsDependentString source(who);
-    nsDependentString message(what);
-    nsDependentString text(data);
-    return queue([&](IAsyncManagerIntf& q, SiteReference& self) {
-        return q.SetSiteEventData(self, source, message, text);
-    });
+    // Copied once, into the callback; here they only stand over the caller's text.
+    PendingCallback callback = PendingCallback::event(
+        nsDependentString(who), nsDependentString(what), nsDependentString(data));
+    log_event("SetSiteEventData: before put %s\n", data);
+    const bool kept = queue(callback);
+    log_event("SetSiteEventData: after put %s\n", data);
+    return kept;
 }
 
+// Each callback below is built before it is queued, and one not kept is freed after: the
+// queue's locks are held only to link it in.
 NS_IMETHODIMP_(bool) AddInSite::AddError(uint16_t wcode, const char16_t* source, const char16_t* descr,
                          int32_t scode) {
     if (nsCOMPtr<ICListener> listener = directListener()) {
@@ -412,11 +431,8 @@ NS_IMETHODIMP_(bool) AddInSite::AddError(uint16_t wcode, const char16_t* source,
         listener->addError(wcode, source, descr, scode, &answer);
         return true;
     }
-    native_boundary::guarded([&] {
-        queue([&](IAsyncManagerIntf& q, SiteReference& self) {
-            return q.SetError(self, wcode, source, descr, scode);
-        });
-    });
+    PendingCallback callback = PendingCallback::error(wcode, source, descr, scode);
+    native_boundary::guarded([&] { queue(callback); });
     return false;
 }
 
@@ -424,11 +440,8 @@ NS_IMETHODIMP_(bool) AddInSite::SetStatusLine(const char16_t* status) {
     if (nsCOMPtr<ICListener> listener = directListener()) {
         return listener->setStatusLine(status) == NS_OK;
     }
-    native_boundary::guarded([&] {
-        queue([&](IAsyncManagerIntf& q, SiteReference& self) {
-            return q.SetSiteStatusLine(self, status);
-        });
-    });
+    PendingCallback callback = PendingCallback::status(status);
+    native_boundary::guarded([&] { queue(callback); });
     return false;
 }
 
@@ -437,11 +450,8 @@ NS_IMETHODIMP_(void) AddInSite::ResetStatusLine() {
         listener->resetStatusLine();
         return;
     }
-    native_boundary::guarded([&] {
-        queue([&](IAsyncManagerIntf& q, SiteReference& self) {
-            return q.SetClearStatusLine(self);
-        });
-    });
+    PendingCallback callback = PendingCallback::clearStatus();
+    native_boundary::guarded([&] { queue(callback); });
 }
 
 NS_IMETHODIMP_(bool) AddInSite::Read(const char16_t* name, nsIVariant** value, int32_t* error,

@@ -5,9 +5,10 @@
 // page must answer at once (Read, Write, RegisterProfileAs) are refused off the main thread.
 
 #include <atomic>
-#include <deque>
+#include <list>
 
 #include "nsCOMPtr.h"
+#include "pending_callback.h"
 #include "prmon.h"
 #include "site_interfaces.h"
 #include "utf16_text.h"
@@ -88,7 +89,9 @@ public:
     NS_IMETHOD_(bool) GetVersionCB(nsAString& text) override;
 
 private:
-    typedef std::deque<ExternalEventData> EVENTDEQ;
+    // The event buffer, oldest first; a list, so that a record is linked in and out without
+    // allocating under the lock.
+    typedef std::list<ExternalEventData> EVENTDEQ;
 
     ~AddInSite();
     AddInSite(const AddInSite&) = delete;
@@ -97,13 +100,14 @@ private:
     // A new reference to this site's IAddInSiteExt part, or null once the last reference is
     // gone (the site is being destroyed and takes no more callbacks).
     nsCOMPtr<IAddInSiteExt> tryReference();
-    // Hands a callback to the delivery queue, which takes a new reference to this site when it
-    // keeps the callback; false when it did not.
-    template <class Append>
-    bool queue(Append append);
+    // Hands a callback built beforehand to the delivery queue, which takes a new reference to
+    // this site when it keeps the callback; false when it did not (the caller frees it).
+    bool queue(PendingCallback& callback);
     void bufferEvent(const char16_t* who, const char16_t* what, const char16_t* data);
     // Removes the oldest buffered record; m_mutex held, the buffer not empty.
     void dropOldest();
+    // Whether a record of `bytes` may join the buffer now; m_mutex held.
+    bool bufferHasRoom(size_t bytes) const;
     // The bodies of Initialize, ExternalEvent and ConfirmCB, which run them guarded.
     bool connect(const char16_t* clsid, bool getInfo, AddInComponentType type,
                  const char16_t* filename);

@@ -1,7 +1,6 @@
 #include "async_manager.h"
 
 #include <chrono>
-#include <string>
 #include <utility>
 
 #include "delivery_limits.h"
@@ -11,28 +10,6 @@
 #include "native_boundary.h"
 
 AsyncManager* AsyncManager::m_this = nullptr;
-
-namespace {
-// Copies `from` into the element's empty string; false when memory ran out on the way (the
-// string functions report that only by what they leave).
-bool copy_text(nsString& to, const nsAString& from) {
-    if (from.IsEmpty()) return true;
-    to.Assign(from);
-    return to.Length() == from.Length();
-}
-
-bool copy_text(nsString& to, const char16_t* from) {
-    if (from == nullptr || *from == 0) return true;
-    to.Assign(from);
-    return to.Length() == std::char_traits<char16_t>::length(from);
-}
-
-// The element's list node and its texts.
-size_t element_bytes(const _AddnSiteData& element) {
-    return pending_record_bytes(sizeof(_AddnSiteData) + 2 * sizeof(void*), element.name.Length(),
-                                element.who.Length(), element.extEvntData.Length());
-}
-}  // namespace
 
 AsyncManager* AsyncManager::create() {
     if (m_this == nullptr) m_this = new AsyncManager();
@@ -70,59 +47,18 @@ NS_IMETHODIMP AsyncManager::QueryInterface(const nsIID& aIID, void** aInstancePt
 NS_IMPL_ADDREF(AsyncManager)
 NS_IMPL_RELEASE(AsyncManager)
 
-template <class Fill>
-bool AsyncManager::queue(SiteReference& site, EventType kind, Fill fill) noexcept {
-    return native_boundary::guarded(false, [&] {
-        SiteEventData made;
-        made.emplace_back();
-        _AddnSiteData& element = made.front();
-        element.event = kind;
-        if (!fill(element)) return false;
-        element.bytes = element_bytes(element);
-        return append(made, site);
-    });
-}
-
-// Nothing here allocates: the site's reference is taken only once the element is sure to stay.
-bool AsyncManager::append(SiteEventData& made, SiteReference& site) {
-    _AddnSiteData& element = made.front();
+// Only links: the element and its texts were made by the producer before it came here, and
+// the site's reference is taken only once the element is sure to stay.
+NS_IMETHODIMP_(bool) AsyncManager::Append(PendingCallback& callback, SiteReference& site) {
+    if (!callback.made()) return false;
+    _AddnSiteData& element = callback.record();
     MonitorLock lock(m_mutex);
     if (element.bytes > kDeliveryQueueBytes - m_queuedBytes) return false;
     element.site = site.take();
     if (!element.site) return false;
     m_queuedBytes += element.bytes;
-    m_siteData.splice(m_siteData.end(), made);
+    callback.linkTo(m_siteData);
     return true;
-}
-
-NS_IMETHODIMP_(bool) AsyncManager::SetSiteEventData(SiteReference& site, nsAString& name,
-                                                    nsAString& who, nsAString& data) {
-    log_event("SetSiteEventData: before put %s\n", data.BeginReading());
-    const bool kept = queue(site, eEvent, [&](_AddnSiteData& element) {
-        return copy_text(element.name, name) && copy_text(element.who, who) &&
-               copy_text(element.extEvntData, data);
-    });
-    log_event("SetSiteEventData: after put %s\n");
-    return kept;
-}
-
-NS_IMETHODIMP_(bool) AsyncManager::SetSiteStatusLine(SiteReference& site, const char16_t* status) {
-    return queue(site, eStatus,
-                 [&](_AddnSiteData& element) { return copy_text(element.name, status); });
-}
-
-NS_IMETHODIMP_(bool) AsyncManager::SetClearStatusLine(SiteReference& site) {
-    return queue(site, eClearStatus, [](_AddnSiteData&) { return true; });
-}
-
-NS_IMETHODIMP_(bool) AsyncManager::SetError(SiteReference& site, uint16_t wcode,
-                                            const char16_t* source, const char16_t* descr,
-                                            int32_t scode) {
-    return queue(site, eAddError, [&](_AddnSiteData& element) {
-        element.wcode = wcode;
-        element.scode = scode;
-        return copy_text(element.name, descr) && copy_text(element.who, source);
-    });
 }
 
 bool AsyncManager::takeFirst(SiteEventData& element, bool& more) {

@@ -2,13 +2,8 @@
 // The main-thread delivery queue as the sites see it. It has no interface identifier: the
 // sites reach it only through the component's delivery-queue slot (delivery_queue_slot.h).
 
-#include "nsCOMPtr.h"
 #include "nsISupports.h"
-#include "nsStringAPI.h"
-#include "site_interfaces.h"
-
-// A counted reference to a site's IAddInSiteExt part.
-typedef nsCOMPtr<IAddInSiteExt> IAddInSitePtr;
+#include "pending_callback.h"
 
 // How a pending callback comes by its reference to its site. The queue asks only once nothing
 // can fail any more, so a callback that could not be queued never held its site: dropping it
@@ -24,14 +19,11 @@ protected:
 
 class IAsyncManagerIntf : public nsISupports {
 public:
-    // Each appends one pending callback for the site (any thread). False when it was not kept:
-    // the queue is full, memory ran out, or the site is going away.
-    NS_IMETHOD_(bool) SetSiteEventData(SiteReference& site, nsAString& name, nsAString& who,
-                                  nsAString& data) = 0;                                // 3
-    NS_IMETHOD_(bool) SetSiteStatusLine(SiteReference& site, const char16_t* status) = 0;
-    NS_IMETHOD_(bool) SetClearStatusLine(SiteReference& site) = 0;
-    NS_IMETHOD_(bool) SetError(SiteReference& site, uint16_t wcode, const char16_t* source,
-                          const char16_t* descr, int32_t scode) = 0;                   // 6
+    // Links a callback that its producer built beforehand to the end of the queue, with a new
+    // reference to the site (any thread). Nothing is allocated or copied here. False when it
+    // was not kept (the queue is full, or the site is going away): the callback then stays
+    // with the caller, who frees it once it holds no lock.
+    NS_IMETHOD_(bool) Append(PendingCallback& callback, SiteReference& site) = 0;
 
 protected:
     ~IAsyncManagerIntf() {}

@@ -1,9 +1,10 @@
 #pragma once
 // g_asyncMng, the component's one reference to the delivery queue. The main thread sets and
 // clears it (the first and the last service object); producers on any thread reach the
-// queue only through `post`, which holds the slot's lock while it appends, so a producer can
-// never reach a queue that is being destroyed: clearing takes the queue out under the same
-// lock and releases it after.
+// queue only through `post`, which holds the slot's lock while it links a callback in, so a
+// producer can never reach a queue that is being destroyed: clearing takes the queue out under
+// the same lock and releases it after. The main thread takes this lock on every tick, so a
+// producer builds its callback before it posts, and frees one that was not kept after.
 
 #include <mutex>
 
@@ -21,7 +22,8 @@ public:
     bool empty();
 
     // Any thread: calls `append(queue)` with the lock held, when there is a queue; false
-    // (nothing called) when there is none.
+    // (nothing called) when there is none. `append` only links: it allocates and copies
+    // nothing.
     template <class Append>
     bool post(Append append) {
         std::lock_guard<std::mutex> lock(m_lock);

@@ -3,15 +3,23 @@
 // unterminated with SUBSTRING) or the shared empty text. Writes always make an own block
 // first, so the caller's text is never written.
 
+#include <atomic>
 #include <cstring>
 #include <limits>
 
 #include "nsStringAPI.h"
 #include "nsXPCOM.h"
+#include "string_copy_watch.h"
 #include "string_rep.h"
 
 namespace xpcom_runtime {
 namespace {
+
+std::atomic<StringCopyWatch*> g_copyWatch{nullptr};
+
+void tell_copy(uint32_t units) {
+    if (StringCopyWatch* watch = g_copyWatch.load(std::memory_order_acquire)) watch->copying(units);
+}
 
 const uint32_t kOwned = 1;
 const uint32_t kTerminated = 2;
@@ -53,6 +61,7 @@ Unit* new_block(const Unit* a, uint32_t la, const Unit* b, uint32_t lb, const Un
     if (total > kMaxLength) return nullptr;
     Unit* block = static_cast<Unit*>(NS_Alloc((size_t(total) + 1) * sizeof(Unit)));
     if (!block) return nullptr;
+    tell_copy(uint32_t(total));
     if (la) std::memcpy(block, a, la * sizeof(Unit));
     if (lb) std::memcpy(block + la, b, lb * sizeof(Unit));
     if (lc) std::memcpy(block + la + lb, c, lc * sizeof(Unit));
@@ -162,6 +171,11 @@ nsresult copy(StringRep& dest, const StringRep& src) {
 }
 
 }  // namespace
+
+void set_string_copy_watch(StringCopyWatch* watch) {
+    g_copyWatch.store(watch, std::memory_order_release);
+}
+
 }  // namespace xpcom_runtime
 
 using namespace xpcom_runtime;

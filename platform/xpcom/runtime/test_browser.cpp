@@ -10,6 +10,7 @@
 #include "nsServiceManagerUtils.h"
 #include "prompt_service.h"
 #include "runtime_globals.h"
+#include "string_copy_watch.h"
 #include "window_watcher.h"
 
 namespace xpcom_runtime {
@@ -51,6 +52,7 @@ TestBrowser::~TestBrowser() {
     // services, then the modules' unload hooks, and only then the libraries themselves.
     m_state->objects.main_thread->shut_down();
     m_state->objects.manager->shut_down();
+    set_string_copy_watch(nullptr);
     remove_runtime();
     for (auto it = m_state->libraries.rbegin(); it != m_state->libraries.rend(); ++it) {
         close_library(*it);
@@ -145,5 +147,7 @@ void TestBrowser::set_active_window(nsIDOMWindow* window) {
                                                      NS_WINDOWWATCHER_CONTRACTID)
         ->SetActiveWindow(window);
 }
+
+void TestBrowser::watch_string_copies(StringCopyWatch* watch) { set_string_copy_watch(watch); }
 
 }  // namespace xpcom_runtime

@@ -33,6 +33,17 @@ struct PromptCall {
     bool on_main_thread;
 };
 
+/// Told by the string functions, on the copying thread, each time they are about to copy a text
+/// into a string's new block (after the block is allocated), with the text's length in units:
+/// a test can hold a thread there, in the middle of a copy.
+class StringCopyWatch {
+public:
+    virtual void copying(uint32_t units) = 0;
+
+protected:
+    ~StringCopyWatch() = default;
+};
+
 class NS_IMPORT_ABI TestBrowser {
 public:
     /// Starts the browser on the calling thread, which becomes its main thread.
@@ -77,6 +88,9 @@ public:
     void set_alert_result(nsresult result);
     /// The window the window watcher reports as active (none at first); a reference is kept.
     void set_active_window(nsIDOMWindow* window);
+    /// Every string copy from now on tells `watch` (null: none); the watch must outlive its
+    /// installation and every copy that may still be telling it. Removed at shutdown.
+    void watch_string_copies(StringCopyWatch* watch);
 
 private:
     struct State;
