@@ -82,8 +82,8 @@ void refuse_unusable(const JsValue& msg) {
 // Whether what the parser built lacks a member that decides the answer and stands in the text.
 bool lacks_deciding_member(const JsValue& built, const JsValue& deciding) {
     if (!deciding.isObject()) return false;
-    for (const char* name : {kNameType, kNameClsId, kNameQueryId}) {
-        if (deciding.isMember(name) && !(built.isObject() && built.isMember(name))) return true;
+    for (const std::string& name : deciding.getMemberNames()) {
+        if (!built.isObject() || !built.isMember(name)) return true;
     }
     return false;
 }

@@ -575,22 +575,22 @@ constexpr bool kPeakIsMeasurable = true;
 
 const size_t kLargeMessage = 16 * 1024 * 1024;
 
-// A call of callExt("Close") on `site` whose top level also holds distinct four-letter names
-// with the value 0, as many as make the text `bytes` long (as a browser writes a page object
-// of that many properties).
+// A call of callExt("Close") on `site` whose top level first holds distinct four-letter
+// names with the value 0, as many as make the text `bytes` long (as a browser writes a page
+// object of that many properties), then the call's own members.
 std::string call_with_names(unsigned site, unsigned query, size_t bytes) {
     static const char kLetters[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     const size_t base = sizeof kLetters - 1;
-    std::string text = chrome_test::call(site, query, "callExt", "[\"Close\"]");
-    text.pop_back();  // the closing brace
+    const std::string members = chrome_test::call(site, query, "callExt", "[\"Close\"]").substr(1);
+    std::string text = "{";
     text.reserve(bytes);
-    for (size_t n = 0; text.size() + 10 <= bytes; ++n) {
-        text += ",\"";
+    for (size_t n = 0; text.size() + 9 + members.size() <= bytes; ++n) {
+        text += '"';
         for (size_t i = 0, rest = n; i < 4; ++i, rest /= base) text += kLetters[rest % base];
-        text += "\":0";
+        text += "\":0,";
     }
-    return text + "}";
+    return text + members;
 }
 
 // `count` zeros between two comments that each hold a quote, so that a reader taking the
