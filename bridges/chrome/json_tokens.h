@@ -30,7 +30,7 @@ size_t past_container(const std::string& text, size_t open);
 // A string's decoded text as far as it matters for comparing it with short ASCII names.
 struct ShortName {
     static constexpr size_t kMost = 16;
-    char bytes[kMost];
+    char bytes[kMost] = {};
     size_t length = 0;
     bool fits = true;  // false: longer than kMost, or holds a character outside ASCII
     bool is(const char* name) const;
