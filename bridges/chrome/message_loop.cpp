@@ -66,11 +66,10 @@ void handle_request(JsValue& msg, int32_t type, cls_id id) {
     if (!error.empty()) obj->sendError(type, error);
 }
 
-// A message holding more values than any call can use: a request is answered with the error
-// the loop gives a request it cannot serve, from its top-level numbers alone; anything else is
-// dropped.
-void refuse_unusable(const std::string& text) {
-    const JsValue msg = top_level_scalars(text);
+// A message that cannot be used as it came (more values than any call can use, or its own
+// members beyond what the parser could reach): a request is answered with the error the loop
+// gives a request it cannot serve, from its deciding members alone; anything else is dropped.
+void refuse_unusable(const JsValue& msg) {
     if (!msg.isObject() || !msg.isMember(kNameType)) return;
     int32_t type = 0;
     if (!js_to_int32(msg[kNameType], type)) return;
@@ -80,16 +79,35 @@ void refuse_unusable(const std::string& text) {
     write_error_message(id, type, "Invalid arguments", ScriptableClassBase::begin_request(msg));
 }
 
+// Whether what the parser built lacks a member that decides the answer and stands in the text.
+bool lacks_deciding_member(const JsValue& built, const JsValue& deciding) {
+    if (!deciding.isObject()) return false;
+    for (const std::string& name : deciding.getMemberNames()) {
+        if (!built.isObject() || !built.isMember(name)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 LoopStep handle_message(const std::string& text) {
     try {
         if (holds_more_values(text, kMaxMessageValues)) {
-            refuse_unusable(text);
+            refuse_unusable(deciding_members(text));
             return eLoopContinue;
         }
         JsValue msg;
-        json_read(text.data(), text.size(), msg);  // what was built is used, success or not
+        bool tooDeep = false;
+        json_read(text.data(), text.size(), msg, &tooDeep);  // what was built is used
+        if (tooDeep) {
+            // The parser gave up inside a deep value: what it built is used unless members that
+            // decide the answer stand after that value.
+            const JsValue deciding = deciding_members(text);
+            if (lacks_deciding_member(msg, deciding)) {
+                refuse_unusable(deciding);
+                return eLoopContinue;
+            }
+        }
         if (!msg.isObject() || !msg.isMember(kNameType)) return eLoopContinue;
         int32_t type = 0;
         if (!js_to_int32(msg[kNameType], type)) return eLoopContinue;

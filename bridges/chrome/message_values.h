@@ -9,10 +9,14 @@
 #include "js_value.h"
 
 // Whether the text holds more than `most` values (array elements and object members, told by
-// the separators and openings outside strings). Reads the text once; allocates nothing.
+// the separators and openings outside strings and comments). Reads the text once, up to where
+// the reader would fail on a comment; allocates nothing.
 bool holds_more_values(const std::string& text, size_t most);
 
-// The members of the text's top-level object whose values are no array or object, parsed on
-// their own (the rest is skipped unread): enough to answer a message too large to use. Null
-// when the text is no object.
-JsValue top_level_scalars(const std::string& text);
+// The members of the text's top-level object that decide how a message is answered ("type",
+// "cls_id", "query_id"), found by one pass that reads the member names as the reader does
+// (escapes decoded, the last of repeated names counting) and stops where the reader would
+// stop at the top level; nested values are skipped by their brackets, unread and unchecked.
+// A member holds the reader's value when that is a number, boolean or null, an empty string
+// for any other kind: nothing is copied. Null when the text is no object.
+JsValue deciding_members(const std::string& text);

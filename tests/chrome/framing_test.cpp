@@ -199,31 +199,74 @@ INSTANTIATE_TEST_SUITE_P(
         EventTextCase{"HighAtTheEnd", std::u16string(u"x") + char16_t(0xD83D)}),
     [](const ::testing::TestParamInfo<EventTextCase>& p) { return std::string(p.param.name); });
 
-// A message's values counted and its top-level numbers read without parsing it: separators
-// inside strings (escaped quotes included) do not count, nested values are skipped.
-TEST(MessageValues, AreCountedAndTheTopLevelScalarsReadOutsideStrings) {
+// The values the parser builds for a text: the value itself and everything inside it.
+size_t values_in(const JsValue& value) {
+    size_t count = 1;
+    if (value.isArray()) {
+        for (Json::ArrayIndex i = 0; i < value.size(); ++i) count += values_in(value[i]);
+    } else if (value.isObject()) {
+        for (const std::string& name : value.getMemberNames()) count += values_in(value[name]);
+    }
+    return count;
+}
+
+// What the parser makes of the deciding members: their values when numbers, booleans or
+// null, "" for any other kind; null when the text is no object.
+JsValue deciding_as_parsed(const std::string& text) {
+    JsValue parsed;
+    json_read(text.data(), text.size(), parsed);
+    if (!parsed.isObject()) return JsValue();
+    JsValue members(Json::objectValue);
+    for (const char* name : {"type", "cls_id", "query_id"}) {
+        if (!parsed.isMember(name)) continue;
+        const JsValue& value = parsed[name];
+        const bool scalar = !value.isString() && !value.isArray() && !value.isObject();
+        members[name] = scalar ? value : JsValue("");
+    }
+    return members;
+}
+
+// A message's values counted, and the members that decide its answer read, without parsing
+// it, in agreement with the parser: separators inside strings (escaped quotes included) and
+// comments do not count, a comment's quote opens no string, a slash that opens no comment ends
+// what the parser reads; member names are decoded, the last of repeated ones counts, nested
+// members are not taken.
+TEST(MessageValues, AreCountedAndTheDecidingMembersReadAsTheParserReadsThem) {
     struct Case {
         const char* text;
-        size_t most;           // the bound the text is within
-        const char* scalars;   // the top-level scalars, as JSON; "null" for none
+        size_t most;  // the bound the text is within, and not within one less
     };
     const Case kCases[] = {
-        {R"({"type":2,"s":"a,b,[c{"})", 3, R"({"type":2,"s":"a,b,[c{"})"},
-        {R"({"s":"x\",[[[,","t":1})", 3, R"({"s":"x\",[[[,","t":1})"},
-        {R"({"type":2,"query_id":7,"params":["a",{"b":[1,2]}],"cls_id":3})", 10,
-         R"({"type":2,"query_id":7,"cls_id":3})"},
-        {R"( { "type" : 8 , "value" : {} } )", 4, R"({"type":8})"},
-        {"[1,2]", 3, "null"},
-        {"7", 1, "null"},
+        {R"({"type":2,"s":"a,b,[c{"})", 3},
+        {R"({"s":"x\",[[[,","t":1})", 3},
+        {R"({"type":2,"query_id":7,"params":["a",{"b":[1,2]}],"cls_id":3})", 10},
+        {R"( { "type" : 8 , "value" : {} } )", 4},
+        {"[1,2]", 3},
+        {"7", 1},
+        {R"([/*"*/0,0/*"*/])", 3},
+        {"{\"type\":2, // \"x,[\n \"query_id\":5 /* , [ */, \"cls_id\":1}", 4},
+        {"// {\"type\":9}\n/**/{\"type\":2,\"cls_id\":/*\"*/3}", 3},
+        {R"({"s":"/*","type":1,"e":"*/"})", 4},
+        {R"({"typ\u0065":6,"type":2,"query_\u0069d":4,"cls_id":"x","cls_id":true})", 6},
+        {R"({"type":2,"type":"2","query_id":[1],"cls_id":null})", 6},
+        {R"({"params":{"type":9,"query_id":9},"type":2})", 5},
+        // Past other faults the count goes on: more than the parser builds, never less.
+        {R"({"query_id":7,"type":tru,"cls_id":1,"a":[0,0]})", 7},
+        {R"({"query_id":7,"a":1e,"type":2,"b":[0,0]})", 7},
+        {R"({"query_id":7,"type":2 / ,"cls_id":4,"b":[0,0]})", 3},
+        {R"({"type" /**/ :2,"cls_id":4})", 3},
+        {R"({"\ud800x":1,"type":2})", 3},
+        {R"({"type":2,"query_id":1.5e1,"cls_id":-0})", 4},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.text);
         const std::string text = c.text;
         EXPECT_FALSE(holds_more_values(text, c.most));
         EXPECT_TRUE(holds_more_values(text, c.most - 1));
-        JsValue expected;
-        ASSERT_TRUE(json_read(c.scalars, std::strlen(c.scalars), expected));
-        EXPECT_EQ(expected, top_level_scalars(text));
+        JsValue parsed;
+        json_read(text.data(), text.size(), parsed);
+        EXPECT_LE(values_in(parsed), c.most) << "the parser builds more values than counted";
+        EXPECT_EQ(deciding_as_parsed(text), deciding_members(text));
     }
 }
 

@@ -561,26 +561,150 @@ std::string name_and_zeros(const char* method, size_t count) {
     return params + "]";
 }
 
-// 16 MiB of small values in one call, more than any call can use: refused before it is parsed,
-// with the error its query id carries, the host growing by little more than the frame, and the
-// next message served. A call of many values within the bound is served as it came.
-TEST_F(SiteTest, AMessageOfMoreValuesThanAnyCallCanUseIsRefusedUnparsed) {
+TEST_F(SiteTest, ACallOfManyValuesWithinTheBoundIsServedAsItCame) {
     const std::string within = name_and_zeros("Close", 60000);
     host.send(host.siteCall(site, 80, "callExt", within));
     EXPECT_EQ(reply(80, "callExt", within, "null"), host.nextMessage("a call within the bound"));
+}
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kPeakIsMeasurable = false;  // the sanitizers keep freed memory and shadows
+#else
+constexpr bool kPeakIsMeasurable = true;
+#endif
+
+const size_t kLargeMessage = 16 * 1024 * 1024;
+
+// A call of callExt("Close") on `site` whose top level first holds distinct four-letter
+// names with the value 0, as many as make the text `bytes` long (as a browser writes a page
+// object of that many properties), then the call's own members.
+std::string call_with_names(unsigned site, unsigned query, size_t bytes) {
+    static const char kLetters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    const size_t base = sizeof kLetters - 1;
+    const std::string members = chrome_test::call(site, query, "callExt", "[\"Close\"]").substr(1);
+    std::string text = "{";
+    text.reserve(bytes);
+    for (size_t n = 0; text.size() + 9 + members.size() <= bytes; ++n) {
+        text += '"';
+        for (size_t i = 0, rest = n; i < 4; ++i, rest /= base) text += kLetters[rest % base];
+        text += "\":0,";
+    }
+    return text + members;
+}
+
+// `count` zeros between two comments that each hold a quote, so that a reader taking the
+// quote for a string would not see them.
+std::string zeros_behind_quoted_comments(size_t count) {
+    std::string zeros = "/*\"*/0";
+    zeros.reserve(zeros.size() + 2 * count + 8);
+    for (size_t i = 1; i < count; ++i) zeros += ",0";
+    return zeros + "/*\"*/";
+}
+
+std::string call_of_zeros(unsigned site, unsigned query, size_t bytes) {
+    return chrome_test::call(site, query, "callExt", name_and_zeros("Close", bytes / 2));
+}
+std::string array_of_hidden_zeros(unsigned, unsigned, size_t bytes) {
+    return "[" + zeros_behind_quoted_comments(bytes / 2) + "]";
+}
+std::string call_of_hidden_zeros(unsigned site, unsigned query, size_t bytes) {
+    return chrome_test::call(site, query, "callExt", "[\"Close\"," + zeros_behind_quoted_comments(bytes / 2) + "]");
+}
+
+struct OverBoundCase {
+    const char* name;
+    std::string (*make)(unsigned site, unsigned query, size_t bytes);
+    bool answered;  // a request: refused with the error reply; anything else: dropped
+};
+void PrintTo(const OverBoundCase& c, std::ostream* out) { *out << c.name; }
+
+class OverBound : public SiteTest, public ::testing::WithParamInterface<OverBoundCase> {};
+
+// 16 MiB of more values than any call can use: refused (a request with the error its query id
+// carries, anything else silently) at no more cost than 16 MiB of white space read just
+// before, and the next message is served.
+TEST_P(OverBound, IsRefusedAtTheCostOfItsBufferAlone) {
+    const OverBoundCase& c = GetParam();
+    std::string message = c.make(site, 81, kLargeMessage);
+    ASSERT_GE(message.size(), kLargeMessage - 16);
+    // White space of the same length, twice: the first brings the memory allocator to the
+    // state in which it serves a message of that size, the second is the yardstick.
+    for (unsigned probe : {89u, 90u}) {
+        ASSERT_TRUE(host.send(std::string(message.size(), ' '))) << host.driver.lastError();
+        host.expectNothingBefore(probe);
+    }
     const long peakBefore = host.driver.peakRssKiB();
-    ASSERT_TRUE(host.send(host.siteCall(site, 81, "callExt",
-                                        name_and_zeros("Close", 8 * 1024 * 1024))))
-        << host.driver.lastError();
-    EXPECT_EQ(error_text(site, "Invalid arguments", 2, 81), host.next("the refusal"));
-    const long growth = host.driver.peakRssKiB() - peakBefore;
-    std::printf("host peak grew by %ld KiB for 16 MiB of small values\n", growth);
-    EXPECT_GT(peakBefore, 0);
-    EXPECT_LT(growth, 256 * 1024) << "the host's peak grew by " << growth << " KiB";
 
+    ASSERT_TRUE(host.send(message)) << host.driver.lastError();
+    std::string().swap(message);
+    if (c.answered) {
+        EXPECT_EQ(error_text(site, "Invalid arguments", 2, 81), host.next("the refusal"));
+    }
+    host.expectNothingBefore(91);
+    const long growth = host.driver.peakRssKiB() - peakBefore;
+    std::printf("host peak grew by %ld KiB over 16 MiB of white space\n", growth);
+    if (kPeakIsMeasurable) {
+        EXPECT_GT(peakBefore, 0);
+        EXPECT_LE(growth, 1024) << "the host's peak grew by " << growth << " KiB";
+    }
     EXPECT_EQ(reply(82, "callExt", "[\"Close\"]", "null"), call(82, "callExt", "[\"Close\"]"));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OverBound,
+    ::testing::Values(OverBoundCase{"ManySmallValues", call_of_zeros, true},
+                      OverBoundCase{"ManyDistinctNames", call_with_names, true},
+                      OverBoundCase{"ValuesBehindQuotedComments", array_of_hidden_zeros, false},
+                      OverBoundCase{"CallOfValuesBehindQuotedComments", call_of_hidden_zeros, true}),
+    [](const ::testing::TestParamInfo<OverBoundCase>& p) { return std::string(p.param.name); });
+
+// A member nested deeper than the parser goes (1,000 levels): the call is handled as far as
+// the parser got. With the deep member last that is the whole call, answered as a shallower
+// one is (the reply echoes what was built of the deep member); with it first, the call's
+// own members are found without the parser and it is refused. The next call is served.
+struct DeepCase {
+    const char* name;
+    size_t depth;
+    bool deepFirst;
+};
+void PrintTo(const DeepCase& c, std::ostream* out) { *out << c.name; }
+
+class DeepMember : public SiteTest, public ::testing::WithParamInterface<DeepCase> {};
+
+TEST_P(DeepMember, IsAnsweredAsFarAsTheParserGot) {
+    const DeepCase& c = GetParam();
+    // Named to sort after every member of the reply.
+    const std::string deep =
+        "\"zdeep\":" + std::string(c.depth, '[') + std::string(c.depth, ']');
+    std::string request = chrome_test::call(site, 81, "callExt", "[\"Close\"]");
+    if (c.deepFirst) {
+        request.insert(1, deep + ",");
+    } else {
+        request.insert(request.size() - 1, "," + deep);
+    }
+    ASSERT_TRUE(host.send(request)) << host.driver.lastError();
+    const std::string answer = host.next("the answer");
+    if (c.deepFirst) {
+        EXPECT_EQ(error_text(site, "Invalid arguments", 2, 81), answer);
+    } else {
+        std::string head = reply(81, "callExt", "[\"Close\"]", "null");
+        head.resize(head.size() - 2);  // "}\n"
+        head += ",\"zdeep\":[[";
+        EXPECT_EQ(head, answer.substr(0, head.size()));
+        EXPECT_EQ("]]}\n", answer.substr(answer.size() < 4 ? 0 : answer.size() - 4));
+    }
+    EXPECT_EQ(reply(82, "callExt", "[\"Close\"]", "null"), call(82, "callExt", "[\"Close\"]"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DeepMember,
+    ::testing::Values(DeepCase{"WithinTheParserLast", 998, false},
+                      DeepCase{"JustTooDeepLast", 1001, false},
+                      DeepCase{"JustTooDeepFirst", 1001, true},
+                      DeepCase{"FarTooDeepLast", 65000, false},
+                      DeepCase{"FarTooDeepFirst", 65000, true}),
+    [](const ::testing::TestParamInfo<DeepCase>& p) { return std::string(p.param.name); });
 
 TEST_F(SiteTest, OperationsAfterDoneAreErrorsNotCrashes) {
     EXPECT_EQ(reply(60, "done", "null", "null"), call(60, "done", "[]"));

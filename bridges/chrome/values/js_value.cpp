@@ -158,9 +158,18 @@ void CJSArray::set(int /*index*/, const CNPVariant& value) {
 
 // ---- JSON text
 
-bool json_read(const char* text, size_t len, JsValue& out) {
+bool json_read(const char* text, size_t len, JsValue& out, bool* tooDeep) {
+    if (tooDeep != nullptr) *tooDeep = false;
     out = JsValue();
     if (!text) return false;
     Json::Reader reader;  // default features: comments allowed, any top-level value
-    return reader.parse(text, text + len, out, false);
+    try {
+        return reader.parse(text, text + len, out, false);
+    } catch (const Json::Exception&) {
+        // The reader throws where it runs out of nesting. Every value it made is whole at
+        // that point (a member or element is complete before the reader goes into it), so what
+        // it built is kept as for any other fault: the deep value ends in a null.
+        if (tooDeep != nullptr) *tooDeep = true;
+        return false;
+    }
 }

@@ -101,7 +101,9 @@ public:
 // allowed, any value at the top level) and Json::FastWriter.
 //
 // Parses the `len` bytes at `text` into `out`, which is reset to null first. Returns whether
-// parsing succeeded; on failure `out` holds what the parser built up to where it stopped.
-bool json_read(const char* text, size_t len, JsValue& out);
+// parsing succeeded; on failure `out` holds what the parser built up to where it stopped, also
+// where the text nests deeper than the parser goes (1,000 levels), which `tooDeep` (when
+// given) tells apart from other faults. Its failures never leave here as exceptions.
+bool json_read(const char* text, size_t len, JsValue& out, bool* tooDeep = nullptr);
 // json_write (bridges/common/json_text.h) gives pure ASCII, so a text cut at any byte offset
 // (the chunking of large messages) never splits a character.

@@ -201,6 +201,37 @@ TEST(JsonText, FailedParseKeepsWhatWasBuilt) {
     EXPECT_TRUE(v.isNull());
 }
 
+// Nesting deeper than the parser goes ends the parse like any other fault, not with an
+// exception: every member before the deep one is kept whole, the deep value is built down to
+// the parser's limit and ends in a null, nothing after it is read.
+TEST(JsonText, TooDeepAParseKeepsWhatWasBuilt) {
+    for (size_t depth : {1001u, 65000u}) {
+        SCOPED_TRACE(depth);
+        const std::string text = "{\"a\":1,\"d\":" + std::string(depth, '[') +
+                                 std::string(depth, ']') + ",\"b\":2}";
+        JsValue v;
+        bool tooDeep = false;
+        EXPECT_FALSE(json_read(text.data(), text.size(), v, &tooDeep));
+        EXPECT_TRUE(tooDeep);
+        ASSERT_TRUE(v.isObject());
+        EXPECT_EQ(1, v["a"].asInt());
+        EXPECT_FALSE(v.isMember("b"));
+        size_t levels = 0;
+        const JsValue* inner = &v["d"];
+        for (; inner->isArray() && inner->size() == 1; inner = &(*inner)[0u]) ++levels;
+        EXPECT_TRUE(inner->isNull());
+        EXPECT_GE(levels, 998u);
+        EXPECT_EQ("{\"a\":1,\"d\":" + std::string(levels, '[') + "null" + std::string(levels, ']') +
+                      "}\n",
+                  json_write(v));
+    }
+    const std::string shallow = "{\"a\":[[1]],\"b\":";
+    JsValue v;
+    bool tooDeep = true;
+    EXPECT_FALSE(json_read(shallow.data(), shallow.size(), v, &tooDeep));
+    EXPECT_FALSE(tooDeep);
+}
+
 TEST(JsonText, WriterIsCompactSortedAndEndsWithLineFeed) {
     JsValue v(Json::objectValue);
     v["type"] = 1;
