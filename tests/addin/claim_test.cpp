@@ -232,9 +232,12 @@ TEST_F(ScannerTest, AnUnpluggedScannerDoesNotMakeTheReaderSpin) {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the span being measured
     const double used = cpu_seconds() - before;
     EXPECT_LT(used, 0.1) << "the reader spun for " << used << " s of CPU in 0.5 s";
+    // Close ends the reader between its retries; a bound tighter than a deadline would measure
+    // the machine's load rather than the reader.
     const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(component().call(u"Close"));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kDeadline)
+        << "Close did not end the retrying reader within the deadline";
 }
 
 }  // namespace

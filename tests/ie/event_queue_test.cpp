@@ -1,18 +1,27 @@
 // The page-thread event queue under floods, as a compiled client: a producer that never
 // pauses leaves the page its message loop and the process bounded memory, a burst arrives
 // whole and in order, and a page thread that does not run its loop slows no other.
+//
+// What is measured is counted, not timed, where a busy machine would stretch a time: a page
+// whose handler takes at least kHandlerUs per event is handed no more than a slice's worth
+// of events in one message of its loop, however slowly the machine runs; and the work a
+// stalled page's records cost another page is its processor time, against a baseline taken
+// in the same run.
 
 #include <windows.h>
 #include <psapi.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cwchar>
 #include <thread>
 
 #include "com_ref.h"
 #include "fixed_listener.h"
+#include "page_delivery.h"
 #include "quillon_ie.h"
 #include "server_interfaces.h"
 
@@ -32,14 +41,20 @@ void work_for(LONGLONG us) {
     } while (t.QuadPart - start.QuadPart < ticks);
 }
 
+// What a page's handler spends on each event, by the clock, where a test counts the events of
+// one message of the loop.
+constexpr LONGLONG kHandlerUs = 20;
+// The most events such a handler is given in one drain: a drain ends once its slice is over.
+constexpr long kMostInASlice =
+    static_cast<long>(std::chrono::microseconds(kDeliverySlice).count() / kHandlerUs) + 1;
+
 // A page's listener that counts the events it is given and checks that their numbers (the
 // data text) only grow: nothing reordered, nothing twice. Nothing is kept per event; a slow
-// one spends `handlerUs` on each until the tick count `slowUntil`.
+// one spends `handlerUs` on each.
 class CountingListener : public velmor_test::FixedListener {
 public:
     CountingListener() = default;
-    CountingListener(LONGLONG handlerUs, ULONGLONG slowUntil)
-        : m_handlerUs(handlerUs), m_slowUntil(slowUntil) {}
+    explicit CountingListener(LONGLONG handlerUs) : m_handlerUs(handlerUs) {}
     STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID* ids) override {
         ids[0] = 1;
         return S_OK;
@@ -51,7 +66,7 @@ public:
         if (number <= m_last) ++m_outOfOrder;
         m_last = number;
         ++m_delivered;
-        if (GetTickCount64() < m_slowUntil) work_for(m_handlerUs);
+        if (m_handlerUs > 0) work_for(m_handlerUs);
         return S_OK;
     }
     long m_delivered = 0;
@@ -60,7 +75,6 @@ public:
 
 private:
     const LONGLONG m_handlerUs = 0;
-    const ULONGLONG m_slowUntil = 0;
 };
 
 // A page: a service on this thread (its timer drains the queue here) and a site whose
@@ -77,13 +91,18 @@ struct Page {
     Ref<quillon::IInnerListener> inner;
 };
 
+ULONGLONG now_ms() { return GetTickCount64(); }
+
 // Sends numbered events (1, 2, ...) to a site as an add-in's reader thread does, on a thread
-// of its own, until `count` were sent, the tick count reached `until`, or it is stopped; an
-// event the site refuses is counted and its number not used again.
+// of its own, until `count` were sent, it is stopped, or `limitMs` passed; and, when a flood
+// is asked for (`floodMs`), once it has sent for that long and the site has refused one (a
+// busy machine sends slowly, so the cap is met when it is met). An event the site refuses
+// is counted and its number not used again.
 class Producer {
 public:
-    Producer(quillon::IInnerListener* site, long count, ULONGLONG until = ULLONG_MAX)
-        : m_thread([this, site, count, until] { run(site, count, until); }) {}
+    Producer(quillon::IInnerListener* site, long count, ULONGLONG floodMs = 0,
+             ULONGLONG limitMs = ULLONG_MAX)
+        : m_thread([this, site, count, floodMs, limitMs] { run(site, count, floodMs, limitMs); }) {}
     ~Producer() { stop(); }
     Producer(const Producer&) = delete;
     Producer& operator=(const Producer&) = delete;
@@ -98,12 +117,17 @@ public:
     }
     std::atomic<long> m_accepted{0};
     std::atomic<long> m_refused{0};
+    std::atomic<bool> m_done{false};  // it has sent all it will
 
 private:
-    void run(quillon::IInnerListener* site, long count, ULONGLONG until) {
-        for (long number = 1; number <= count && !m_stop && GetTickCount64() < until; ++number) {
+    void run(quillon::IInnerListener* site, long count, ULONGLONG floodMs, ULONGLONG limitMs) {
+        const ULONGLONG start = now_ms();
+        for (long number = 1; number <= count && !m_stop; ++number) {
+            const ULONGLONG sent = now_ms() - start;
+            if (sent >= limitMs || (floodMs > 0 && m_refused > 0 && sent >= floodMs)) break;
             ++(send(site, number) ? m_accepted : m_refused);
         }
+        m_done = true;
     }
     static bool send(quillon::IInnerListener* site, long number) {
         wchar_t data[24] = {};
@@ -116,8 +140,6 @@ private:
     std::thread m_thread;
 };
 
-ULONGLONG now_ms() { return GetTickCount64(); }
-
 // The process's resident memory.
 SIZE_T resident_bytes() {
     PROCESS_MEMORY_COUNTERS counters{};
@@ -126,80 +148,90 @@ SIZE_T resident_bytes() {
     return counters.WorkingSetSize;
 }
 
-// What a run of the page's loop saw: whether `done` came, the longest that one message kept
-// the loop away, the most resident memory the process held, and how long the run took.
+// The processor time the process has used, in milliseconds.
+ULONGLONG process_cpu_ms() {
+    FILETIME created, exited, kernel, user;
+    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+    const auto ticks = [](const FILETIME& t) {
+        return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+    };
+    return (ticks(kernel) + ticks(user)) / 10000;  // 100 ns units
+}
+
+// What a run of the page's loop saw: whether `done` came, the most events `listener` was given
+// in one message, the most resident memory the process held, and the processor time used.
 struct LoopRun {
     bool done = false;
-    ULONGLONG longestMs = 0;
+    long mostInAMessage = 0;
     SIZE_T peakBytes = 0;
-    ULONGLONG tookMs = 0;
+    ULONGLONG cpuMs = 0;
 };
 
 // Runs this thread's message loop until `done` holds or `ms` passed.
 template <class Done>
-LoopRun run_loop(Done done, ULONGLONG ms) {
+LoopRun run_loop(const CountingListener& listener, Done done, ULONGLONG ms) {
     LoopRun run;
     const ULONGLONG start = now_ms();
-    ULONGLONG last = start;
+    const ULONGLONG cpuStart = process_cpu_ms();
     while (!(run.done = done()) && now_ms() - start < ms) {
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
         MSG message;
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            const long before = listener.m_delivered;
             DispatchMessageW(&message);
-            const ULONGLONG t = now_ms();
-            if (t - last > run.longestMs) run.longestMs = t - last;
-            last = t;
-            if (t - start >= ms) break;
+            run.mostInAMessage = std::max(run.mostInAMessage, listener.m_delivered - before);
+            if (now_ms() - start >= ms) break;
         }
         const SIZE_T bytes = resident_bytes();
         if (bytes > run.peakBytes) run.peakBytes = bytes;
-        last = now_ms();
     }
-    run.tookMs = now_ms() - start;
+    run.cpuMs = process_cpu_ms() - cpuStart;
     return run;
 }
 
-constexpr ULONGLONG kLoopGapMs = 1000;  // the longest the page may wait for its own loop
 // The queue's cap (32 MiB of records per page thread) with room for the allocator's slack.
 constexpr SIZE_T kFloodGrowthBytes = 96u << 20;
 
+// A producer without pause for 3 s and until the queue has refused an event, and a page slower
+// than it: each drain hands the page no more than its slice's worth, the memory stays within
+// the cap, and what was accepted arrives whole and in order.
 TEST(EventQueue, AFloodLeavesThePageItsLoopAndBoundedMemory) {
-    constexpr ULONGLONG kFloodMs = 3000;
-    const ULONGLONG end = now_ms() + kFloodMs;
-    CountingListener listener(20, end);  // slower than the producer while it floods
+    constexpr ULONGLONG kFloodMs = 3000, kFloodLimitMs = 60000;
+    CountingListener listener(kHandlerUs);
     Page page(&listener);
     ASSERT_NE(page.inner.get(), nullptr);
     const SIZE_T before = resident_bytes();
-    Producer producer(page.inner.get(), LONG_MAX, end);
-    const LoopRun flood = run_loop([] { return false; }, kFloodMs);
+    Producer producer(page.inner.get(), LONG_MAX, kFloodMs, kFloodLimitMs);
+    const LoopRun flood =
+        run_loop(listener, [&] { return producer.m_done.load(); }, kFloodLimitMs + 30000);
     producer.finish();
-    EXPECT_LT(flood.longestMs, kLoopGapMs) << "a drain kept the page from its loop";
-    EXPECT_LT(flood.tookMs, kFloodMs + kLoopGapMs) << "the loop did not come back on time";
+    EXPECT_TRUE(flood.done) << "the flood did not end within " << kFloodLimitMs + 30000 << " ms";
+    EXPECT_LE(flood.mostInAMessage, kMostInASlice) << "a drain kept the page from its loop";
     EXPECT_LT(flood.peakBytes - before, kFloodGrowthBytes)
         << "the queue grew without bound: " << ((flood.peakBytes - before) >> 20) << " MiB";
+    EXPECT_GT(producer.m_refused, 0) << "the flood never met the queue's cap";
     const LoopRun rest =
-        run_loop([&] { return listener.m_delivered >= producer.m_accepted; }, 60000);
+        run_loop(listener, [&] { return listener.m_delivered >= producer.m_accepted; }, 60000);
     EXPECT_TRUE(rest.done) << listener.m_delivered << " of " << producer.m_accepted.load()
                            << " accepted events delivered within 60 s";
-    EXPECT_LT(rest.longestMs, kLoopGapMs);
+    EXPECT_LE(rest.mostInAMessage, kMostInASlice) << "a drain kept the page from its loop";
     EXPECT_EQ(listener.m_outOfOrder, 0) << "events reordered or delivered twice";
-    EXPECT_GT(producer.m_refused, 0) << "the flood never met the queue's cap";
 }
 
 TEST(EventQueue, ABurstOfTenThousandArrivesWholeAndInOrder) {
     constexpr long kBurst = 10000;
-    CountingListener listener;
+    CountingListener listener(kHandlerUs);
     Page page(&listener);
     ASSERT_NE(page.inner.get(), nullptr);
     Producer producer(page.inner.get(), kBurst);
-    const LoopRun run = run_loop([&] { return listener.m_delivered >= kBurst; }, 30000);
+    const LoopRun run = run_loop(listener, [&] { return listener.m_delivered >= kBurst; }, 30000);
     producer.stop();
     EXPECT_EQ(producer.m_accepted, kBurst) << "the queue refused part of the burst";
     EXPECT_TRUE(run.done) << listener.m_delivered << " of " << kBurst << " within 30 s";
     EXPECT_EQ(listener.m_delivered, kBurst);
     EXPECT_EQ(listener.m_outOfOrder, 0) << "events reordered or delivered twice";
     EXPECT_EQ(listener.m_last, static_cast<unsigned long>(kBurst));
-    EXPECT_LT(run.longestMs, kLoopGapMs);
+    EXPECT_LE(run.mostInAMessage, kMostInASlice) << "a drain kept the page from its loop";
 }
 
 // Another page's thread that never runs its loop while the test runs: its site is handed
@@ -240,19 +272,35 @@ private:
     std::thread m_thread;
 };
 
+// A live page's events queued and delivered, with what the run cost.
+LoopRun deliver_to_a_live_page(long events) {
+    CountingListener listener;
+    Page page(&listener);
+    if (page.inner.get() == nullptr) return LoopRun();
+    Producer(page.inner.get(), events).finish();
+    LoopRun run = run_loop(listener, [&] { return listener.m_delivered >= events; }, 30000);
+    EXPECT_EQ(listener.m_outOfOrder, 0);
+    return run;
+}
+
+// The live page's delivery costs about what it costs with no stalled page, measured in
+// processor time, which a busy machine does not stretch; records of the stalled page looked
+// through for every delivery would cost seconds.
 TEST(EventQueue, AStalledPageThreadDoesNotSlowALiveOne) {
     constexpr long kStalledEvents = 400000, kLiveEvents = 2000;
-    CountingListener stalledListener, listener;
+    constexpr ULONGLONG kSlackMs = 500;  // the clock's steps and a busy machine's caches
+    const LoopRun baseline = deliver_to_a_live_page(kLiveEvents);
+    ASSERT_TRUE(baseline.done) << kLiveEvents << " events not delivered within 30 s";
+    CountingListener stalledListener;
     StalledPage stalled(&stalledListener);
     ASSERT_NE(stalled.site(), nullptr) << "the stalled page did not start within 10 s";
     Producer(stalled.site(), kStalledEvents).finish();  // queued, never delivered
-    Page page(&listener);
-    ASSERT_NE(page.inner.get(), nullptr);
-    Producer(page.inner.get(), kLiveEvents).finish();
-    const LoopRun run = run_loop([&] { return listener.m_delivered >= kLiveEvents; }, 30000);
-    EXPECT_TRUE(run.done) << listener.m_delivered << " of " << kLiveEvents << " within 30 s";
-    EXPECT_LT(run.tookMs, 1000u) << "the stalled page's records slowed this page's";
-    EXPECT_EQ(listener.m_outOfOrder, 0);
+    const LoopRun run = deliver_to_a_live_page(kLiveEvents);
+    EXPECT_TRUE(run.done) << kLiveEvents << " events beside a stalled page not delivered "
+                          << "within 30 s";
+    EXPECT_LT(run.cpuMs, 2 * baseline.cpuMs + kSlackMs)
+        << "the stalled page's records slowed this page's: " << run.cpuMs << " ms against "
+        << baseline.cpuMs << " ms alone";
     EXPECT_EQ(stalledListener.m_delivered, 0) << "delivered on another page's thread";
 }
 

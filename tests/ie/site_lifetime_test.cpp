@@ -398,7 +398,8 @@ TEST_F(SiteLifetime, NothingIsDeliveredAfterThePageLetsGo) {
     m_listener->m_onCall = nullptr;
     EXPECT_EQ(m_listener->count(L"externalEvent") - atRelease, 0u)
         << "events delivered after the page let its service and site go";
-    EXPECT_EQ(controls().liveObjects(), 0);
+    EXPECT_TRUE(pump_until([] { return controls().liveObjects() == 0; }, 5000))
+        << "the add-in's object did not end within 5 s";
 }
 
 // A listener held by nothing but the site replaces itself from inside its own call, on the

@@ -127,6 +127,42 @@ const char* const kHeardOnItsThread[] = {
     "context=00000000,00000000:1:,80004005:3:1:8:two;",
 };
 
+// The fixture's rounds, one a line, as their one report with the depth shown as "depth": each
+// round reads back 7 or 9, whichever the host's thread or its own set last, so the depth is
+// made neutral in each round before they are compared. Empty when they differ in anything else.
+std::string one_round(const std::string& reports) {
+    static const std::regex kDepth("(events=00000000,00000000:)[79],");
+    std::istringstream lines(reports);
+    std::string line, first;
+    for (bool any = false; std::getline(lines, line); any = true) {
+        line = std::regex_replace(line, kDepth, "$1depth,");
+        if (!any) {
+            first = line;
+        } else if (line != first) {
+            return std::string();
+        }
+    }
+    return first;
+}
+
+TEST(ExerciseRounds, RoundsDifferingOnlyInTheDepthReadBackAreOneRound) {
+    const auto round = [](char early, char late, const char* status) {
+        return std::string("early:events=00000000,00000000:") + early + ",0;|late:" +
+               "events=00000000,00000000:" + late + ",0;status=" + status + ";\n";
+    };
+    const std::string one = "early:events=00000000,00000000:depth,0;|late:"
+                            "events=00000000,00000000:depth,0;status=0;";
+    const struct {
+        std::string reports;
+        std::string expected;
+    } cases[] = {
+        {round('7', '9', "0"), one},
+        {round('7', '9', "0") + round('7', '7', "0") + round('9', '9', "0"), one},
+        {round('7', '9', "0") + round('7', '9', "1"), ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.expected, one_round(c.reports)) << c.reports;
+}
+
 class ComAdapterWithAddIn : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -172,11 +208,10 @@ protected:
         }
         CNPVariant none = CJSArray();
         adapter->call(unicode(u"AwaitExercise"), none, result);
-        static const std::regex kDepth("(events=00000000,00000000:)[79],");
-        const std::string reports = std::regex_replace(narrow(result), kDepth, "$1depth,");
-        const size_t end = reports.find('\n');
-        EXPECT_EQ(reports.size(), end + 1) << "the rounds differ: " << reports;
-        return reports.substr(0, end);
+        const std::string reports = narrow(result);
+        const std::string round = one_round(reports);
+        EXPECT_NE("", round) << "the rounds differ: " << reports;
+        return round;
     }
 
     AdapterCOM* adapter = nullptr;

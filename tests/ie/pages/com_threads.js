@@ -20,15 +20,49 @@ var heardOnItsThread = ["status=00000000,00000000;",
                         "context=80004005,80004005:0:,80004005:3:1:8:two;"];
 
 // The depth a round reads back is the site's, which the page's own rounds set as well (7
-// early-bound, 9 late-bound): either may be the last set when the thread reads it.
+// early-bound, 9 late-bound): either may be the last set when the thread reads it. The
+// fixture keeps each distinct round once, as it read it, so each round's depth is made
+// neutral before the rounds are compared.
+function neutralDepth(round) {
+    return round.replace(/(events=00000000,00000000:)[79],/g, "$1depth,");
+}
+
 function checkHeard(reports, platform, what) {
-    var lines = reports.replace(/(events=00000000,00000000:)[79],/g, "$1depth,").split("\n");
-    check(lines.length == 2 && lines[1] == "", what + ": the rounds differ: " + reports);
-    for (var i = 0; i < heardOnItsThread.length; i++) {
-        check(has(lines[0], heardOnItsThread[i]), what + ": no " + heardOnItsThread[i] +
-                                                   " in " + lines[0]);
+    var lines = reports.split("\n");
+    check(lines.length >= 2 && lines[lines.length - 1] == "", what + ": no rounds: " + reports);
+    var round = neutralDepth(lines[0]);
+    for (var r = 1; r < lines.length - 1; r++) {
+        check(neutralDepth(lines[r]) == round, what + ": the rounds differ: " + reports);
     }
-    check(has(lines[0], "platform=" + platform + ";"), what + ": platform in " + lines[0]);
+    for (var i = 0; i < heardOnItsThread.length; i++) {
+        check(has(round, heardOnItsThread[i]), what + ": no " + heardOnItsThread[i] + " in " +
+                                               round);
+    }
+    check(has(round, "platform=" + platform + ";"), what + ": platform in " + round);
+}
+
+// checkHeard itself, on rounds as the fixture reports them: whichever depth each round read,
+// the rounds agree; rounds that differ in anything else do not.
+function checkCheckHeard() {
+    function round(early, late, windows) {
+        var text = "early:" + heardOnItsThread.join("").replace("windows=80004001;", windows) +
+                   "platform=P;";
+        return text.replace("depth", early).replace("depth", late) + "\n";
+    }
+    var same = "windows=80004001;", other = "windows=00000000;";
+    var cases = [{reports: round(7, 9, same) + round(7, 7, same) + round(9, 9, same), agree: true},
+                 {reports: round(7, 9, same) + round(7, 9, other), agree: false}];
+    for (var c = 0; c < cases.length; c++) {
+        var agreed = true;
+        try {
+            checkHeard(cases[c].reports, "P", "case " + c);
+        } catch (e) {
+            if (!(e instanceof Failure)) throw e;
+            agreed = false;
+        }
+        check(agreed == cases[c].agree, "checkHeard " + (agreed ? "passed" : "failed") +
+                                        " on " + cases[c].reports);
+    }
 }
 
 // The page's calls since `from`, by name.
@@ -50,6 +84,7 @@ var oneRound = ["setStatusLine(Busy)", "resetStatusLine()", "addError(0,Velmor,,
                 "addError(3,Probe,Late failure,-2147467260)"];
 
 runPage(function () {
+    checkCheckHeard();
     var recorder = new Recorder();
     var service = new ActiveXObject("QuillonIE.AddInServiceEx");
     service.init(makeListener(recorder));
