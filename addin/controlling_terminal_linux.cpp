@@ -107,8 +107,13 @@ Holder any_process_holds(unsigned int device) {
 
 }  // namespace
 
-bool may_be_controlling_terminal(int fd) {
-    if (is_own_controlling_terminal(fd)) return true;
+TerminalHolder controlling_terminal_holder(int fd) {
+    if (is_own_controlling_terminal(fd)) return TerminalHolder::eSession;
     const unsigned int device = terminal_device(fd);
-    return device == 0 || any_process_holds(device) != Holder::kNot;
+    if (device == 0) return TerminalHolder::eUnknown;
+    switch (any_process_holds(device)) {
+        case Holder::kNot: return TerminalHolder::eNobody;
+        case Holder::kHolds: return TerminalHolder::eSession;
+        default: return TerminalHolder::eUnknown;
+    }
 }

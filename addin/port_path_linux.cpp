@@ -8,11 +8,13 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <deque>
 #include <string>
 #include <vector>
 
+#include "claim_refusal.h"
 #include "string_conv.h"
 
 namespace {
@@ -173,13 +175,28 @@ bool same_node(int fd, const struct stat& node) {
 
 }  // namespace
 
-int open_port_path(const std::wstring& name, int flags) {
+int open_port_path(const std::wstring& name, int flags, const wchar_t** refusal) {
+    *refusal = claim_refusal::kOpenFailed;
     std::deque<std::string> parts;
-    if (!judged_parts(name, &parts)) return -1;
+    if (!judged_parts(name, &parts)) {
+        *refusal = L"the name is refused: not a plain path under /dev/";
+        return -1;
+    }
     DevWalk walk;
-    if (!walk.reach(std::move(parts)) || !is_terminal_node(walk)) return -1;
+    if (!walk.reach(std::move(parts))) {
+        *refusal = claim_refusal::kNoSuchDevice;
+        return -1;
+    }
+    if (!is_terminal_node(walk)) {
+        *refusal = claim_refusal::kNotASerialLine;
+        return -1;
+    }
     const int fd = ::openat(walk.dir(), walk.leaf().c_str(), flags | O_NOFOLLOW);
-    if (fd < 0) return -1;
+    if (fd < 0) {
+        if (errno == EACCES || errno == EPERM) *refusal = claim_refusal::kPermissionDenied;
+        if (errno == EBUSY) *refusal = claim_refusal::kHeldElsewhere;
+        return -1;
+    }
     if (!same_node(fd, walk.node())) {
         ::close(fd);
         return -1;

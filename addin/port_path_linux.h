@@ -15,6 +15,7 @@
 #include <string>
 
 // A descriptor of the terminal device that `name` names, opened with `flags`, or -1 when the
-// name is refused or the open fails. The descriptor is checked to be the node that was judged,
-// so a link changed in the meantime opens nothing that is read.
-int open_port_path(const std::wstring& name, int flags);
+// name is refused or the open fails, with `*refusal` set to why (claim_refusal.h, or a text of
+// this file's: "the name is refused: ..."). The descriptor is checked to be the node that was
+// judged, so a link changed in the meantime opens nothing that is read.
+int open_port_path(const std::wstring& name, int flags, const wchar_t** refusal);

@@ -1,8 +1,10 @@
 #include "scandor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "component_locale.h"
 #include "log_event.h"
@@ -15,6 +17,11 @@ namespace {
 constexpr long kVersion = 2000;  // outside 1000-1999: hosts give every request its own object
 constexpr long kEventBufferDepth = 100;
 const wchar_t kExtensionName[] = L"Scandor";
+// The error code of the component's own reports: a claim refused, a claimed line gone. Its
+// scode is 0, so no bridge turns a report into a failure of the call that made it.
+constexpr unsigned short kReportCode = 1001;
+// A page's port name is quoted in a report only this far.
+constexpr size_t kQuotedPortLength = 256;
 
 std::vector<uint16_t> to_interface_text(const wchar_t* text) {
     std::vector<uint16_t> out;
@@ -25,6 +32,18 @@ std::vector<uint16_t> to_interface_text(const wchar_t* text) {
 
 std::vector<uint16_t> copy_interface_text(const uint16_t* text) {
     return std::vector<uint16_t>(text, text + getLenShortWcharStr(text) + 1);
+}
+
+// "Port NAME" and `rest` in interface form, zero-terminated, the name cut to its first
+// kQuotedPortLength characters (never inside a surrogate pair).
+std::vector<uint16_t> port_report(const std::wstring& port, const std::wstring& rest) {
+    std::wstring text = port.substr(0, kQuotedPortLength);
+    const bool halfPair = sizeof(wchar_t) == 2 && text.size() == kQuotedPortLength &&
+                          (static_cast<unsigned>(text.back()) & 0xFC00) == 0xD800;
+    if (halfPair) text.pop_back();
+    text = L"Port " + text + rest;
+    WcharWrapper units(text.c_str());
+    return copy_interface_text(static_cast<const uint16_t*>(units));
 }
 
 bool is_text(const tVariant* var) {
@@ -204,6 +223,15 @@ void Scandor::OnRead(const uint16_t* code) {
                         const_cast<uint16_t*>(code));
 }
 
+void Scandor::OnLineLost() { reportError(m_lineLostReport); }
+
+void Scandor::reportError(const std::vector<uint16_t>& description) {
+    IAddInDefBase* host = m_iConnect.load();
+    if (host == nullptr) return;
+    static const std::vector<uint16_t> source = to_interface_text(kExtensionName);
+    host->AddError(kReportCode, source.data(), description.data(), 0);
+}
+
 std::shared_ptr<const Scandor::EventTexts> Scandor::eventTexts() const {
     std::lock_guard<std::mutex> lock(m_eventTextsMutex);
     return m_eventTexts;
@@ -217,13 +245,9 @@ void Scandor::publishEventTexts(std::shared_ptr<const EventTexts> texts) {
 
 bool Scandor::getClaimed(tVariant* var) {
     if (var == nullptr) return false;
-    bool value = true;
-    if (!m_bClaimed) {
-        // A probe: a port that opens is free, and is closed again at once.
-        const bool opened = doClaim(true);
-        if (opened) doClaim(false);
-        value = !opened;
-    }
+    // A probe of a port not claimed takes nothing off the line, and its value is its answer:
+    // it reports nothing.
+    const bool value = m_bClaimed || !m_portReader->Probe();
     var->vt = VTYPE_BOOL;
     var->bVal = value;
     return true;
@@ -324,9 +348,17 @@ bool Scandor::callClose() { return doClose(); }
 bool Scandor::doClaim(bool claim) {
     if (!claim) return doClose();
     if (m_bClaimed) return true;
-    m_bClaimed = m_portReader->Open();
-    log_event("Scandor::doClaim opened=%d", m_bClaimed ? 1 : 0);
-    return m_bClaimed;
+    const std::wstring port = m_portReader->getPort();
+    // Made before the reader's thread starts, which alone reads it while the claim holds.
+    m_lineLostReport = port_report(port, L" went away");
+    const bool claimed = m_portReader->Open();
+    m_bClaimed = claimed;
+    log_event("Scandor::doClaim opened=%d", claimed ? 1 : 0);
+    if (claimed) return true;
+    // The last step of the claim, with the component settled: the page's listener may close,
+    // finish or release this object from inside the report.
+    reportError(port_report(port, std::wstring(L" cannot be claimed: ") + m_portReader->refusal()));
+    return false;
 }
 
 bool Scandor::doClose() {

@@ -49,6 +49,7 @@ public:
 
     // IReader: runs on the reader's thread.
     void OnRead(const uint16_t* code) override;
+    void OnLineLost() override;
 
 private:
     // The event's source and message in interface form, zero-terminated. A record is never
@@ -82,6 +83,7 @@ private:
     bool callClose();
     bool doClaim(bool claim);
     bool doClose();
+    void reportError(const std::vector<uint16_t>& description);
 
     const uint16_t* allocName(const wchar_t* name);
     std::shared_ptr<const EventTexts> eventTexts() const;
@@ -91,6 +93,9 @@ private:
     std::atomic<IAddInDefBase*> m_iConnect{nullptr};
     IMemoryManager* m_iMemory = nullptr;
     std::unique_ptr<ISerialPortReader> m_portReader;
+    // The report that the claimed line went away, made at the claim on the host's thread and
+    // read only by the reader's thread while the claim holds.
+    std::vector<uint16_t> m_lineLostReport;
 
     mutable std::mutex m_eventTextsMutex;
     std::shared_ptr<const EventTexts> m_eventTexts;

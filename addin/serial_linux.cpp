@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <system_error>
 
+#include "claim_refusal.h"
 #include "controlling_terminal_linux.h"
 #include "log_event.h"
 #include "port_path_linux.h"
@@ -103,49 +104,78 @@ SerialPortReader::~SerialPortReader() { Close(); }
 
 bool SerialPortReader::Open() {
     if (m_isOpened.load()) return true;
-    const std::string path = w2s(getPort());
-    log_event("SerialPortReader::Open %s", path.c_str());
-    // Only a terminal device under /dev is opened (port_path_linux.h); anything else reads as
-    // a port that does not open, untouched.
-    // No controlling terminal: a host without one must not be killed by the line's hangup.
-    // Non-blocking: opening a real port without carrier detect would otherwise hang, and the
-    // thread only reads after poll() says there is input.
-    m_portDesc = open_port_path(getPort(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-    if (m_portDesc < 0) return false;
-    // Each is refused exactly like a port that does not open, before anything on the line
-    // changes: what is no terminal, a terminal a person may type into, a line someone else
-    // holds.
-    if (!is_terminal(m_portDesc) || may_be_controlling_terminal(m_portDesc) || !holdLine()) {
-        releasePort();
-        return false;
-    }
+    if (!takeLine()) return false;
     m_wakeDesc = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (m_wakeDesc < 0) {
+        refuse(claim_refusal::kNoResources);
         releasePort();
         return false;
     }
     SetPortParams();
+    startFraming();
     // What waited on the line before the claim belongs to no code of ours (the end of a code
     // read by the last claimant, a partial scan): it goes, once the new settings apply.
     ::tcflush(m_portDesc, TCIFLUSH);
-    startFraming();
     m_isOpened.store(true);
     try {
         m_thread = std::thread(&SerialPortReader::threadFunc, this);
     } catch (const std::system_error&) {
         m_isOpened.store(false);
+        refuse(claim_refusal::kNoResources);
         releasePort();
         return false;
     }
     return true;
 }
 
+bool SerialPortReader::Probe() {
+    if (m_isOpened.load()) return true;
+    if (!takeLine()) return false;
+    releasePort();
+    return true;
+}
+
+bool SerialPortReader::takeLine() {
+    log_event("SerialPortReader::Open");
+    // Only a terminal device under /dev is opened (port_path_linux.h).
+    // No controlling terminal: a host without one must not be killed by the line's hangup.
+    // Non-blocking: opening a real port without carrier detect would otherwise hang, and the
+    // thread only reads after poll() says there is input.
+    const wchar_t* why = claim_refusal::kOpenFailed;
+    m_portDesc = open_port_path(getPort(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK, &why);
+    if (m_portDesc < 0) {
+        refuse(why);
+        return false;
+    }
+    // Each is refused before anything on the line changes: what is no terminal, a terminal a
+    // person may type into, a line someone else holds.
+    if (!is_terminal(m_portDesc)) {
+        why = claim_refusal::kNotASerialLine;
+    } else if (const TerminalHolder holder = controlling_terminal_holder(m_portDesc);
+               holder != TerminalHolder::eNobody) {
+        why = holder == TerminalHolder::eSession ? claim_refusal::kSessionTerminal
+                                                 : claim_refusal::kCheckUnfinished;
+    } else if (holdLine()) {
+        return true;
+    } else {
+        why = refusal();
+    }
+    refuse(why);
+    releasePort();
+    return false;
+}
+
 bool SerialPortReader::holdLine() {
     // The lock, not the terminal's exclusive mode, keeps out a second claimant of our own
     // kind: exclusive mode does not stop root, nor a descriptor opened before it was set.
-    if (::flock(m_portDesc, LOCK_EX | LOCK_NB) != 0) return false;
+    if (::flock(m_portDesc, LOCK_EX | LOCK_NB) != 0) {
+        refuse(claim_refusal::kHeldElsewhere);
+        return false;
+    }
     // Another program's exclusive mode is its hold on the line, though root's open passes it.
-    if (is_exclusive(m_portDesc) || ::tcgetattr(m_portDesc, &m_foundSettings) != 0) {
+    const bool exclusive = is_exclusive(m_portDesc);
+    if (exclusive || ::tcgetattr(m_portDesc, &m_foundSettings) != 0) {
+        refuse(exclusive ? claim_refusal::kHeldElsewhere : claim_refusal::kSettingsUnreadable);
         ::flock(m_portDesc, LOCK_UN);
         return false;
     }

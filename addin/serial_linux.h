@@ -18,9 +18,11 @@ public:
     ~SerialPortReader() override;
 
     bool Open() override;
+    bool Probe() override;
     void Close() override;
 
 private:
+    bool takeLine();  // opened, judged and held, or refused with the reason
     bool holdLine();
     void releaseLine();
     void SetPortParams();

@@ -9,11 +9,35 @@ void SerialPortReaderBase::startFraming() {
     m_barCode.clear();
     const int stopByte = m_chStopChar & 0xFF;
     m_framedStopChar = stopByte != 0 ? stopByte : -1;  // 0 means no stop character
+    m_skippingOpenCode = false;
+}
+
+void SerialPortReaderBase::dropAtClaim(const char* bytes, std::size_t count) {
+    // The last byte that counts decides: a terminator closes the code, any other byte but the
+    // stop character (dropped wherever it comes) opens one. Only stop characters change nothing.
+    const unsigned char* const first = reinterpret_cast<const unsigned char*>(bytes);
+    for (const unsigned char* byte = first + count; byte != first;) {
+        --byte;
+        if (*byte == '\r' || *byte == '\n' || *byte != m_framedStopChar) {
+            m_skippingOpenCode = *byte != '\r' && *byte != '\n';
+            return;
+        }
+    }
+}
+
+std::size_t SerialPortReaderBase::skipOpenCode(const unsigned char* first,
+                                               const unsigned char* last) {
+    const unsigned char* next = first;
+    while (next != last && *next != '\r' && *next != '\n') ++next;
+    if (next == last) return static_cast<std::size_t>(last - first);
+    m_skippingOpenCode = false;
+    return static_cast<std::size_t>(next - first) + 1;  // its terminator goes with it
 }
 
 void SerialPortReaderBase::ProcessBuf(const char* buf, int len) {
     const unsigned char* next = reinterpret_cast<const unsigned char*>(buf);
     const unsigned char* const end = next + std::max(len, 0);
+    if (m_skippingOpenCode) next += skipOpenCode(next, end);
     while (next != end) {
         // The bytes up to the next terminator or stop character join the code at once.
         const unsigned char* run = next;

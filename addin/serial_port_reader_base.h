@@ -28,6 +28,7 @@ public:
     void setSpeed(int value) override { m_iSpeed = value; }
     void setStopBits(int value) override { m_iStopBits = value; }
     void setStopChar(char value) override { m_chStopChar = static_cast<signed char>(value); }
+    const wchar_t* refusal() const override { return m_refusal; }
 
     // Called on the reader thread with each chunk read from the device. CR and LF end a
     // code; the stop character is dropped; other bytes are collected, each as the character
@@ -35,18 +36,31 @@ public:
     virtual void ProcessBuf(const char* buf, int len);
 
 protected:
-    // Called by Open before the reader thread starts: bytes of an earlier claim are
-    // forgotten, and the framing takes the stop character that applies from now on.
+    // Called by Open before it looks at the line: bytes of an earlier claim are forgotten,
+    // and the framing takes the stop character that applies from now on.
     void startFraming();
+    // What Open drops from the line at the claim (what waited, and what arrived while it
+    // watched for the line to go quiet), in order, after startFraming. When the dropped bytes
+    // leave a code open, or bytes were lost (the device's queue overflowed, so a code may be
+    // open unseen), the first bytes read are dropped through that code's terminator: the
+    // first code delivered is one whose first byte came after the claim.
+    void dropAtClaim(const char* bytes, std::size_t count);
+    void bytesLostAtClaim() { m_skippingOpenCode = true; }
+
+    // Open and Probe say why they failed (claim_refusal.h); a success leaves it as it was.
+    void refuse(const wchar_t* why) { m_refusal = why; }
 
 private:
     bool endsRun(unsigned char byte) const;
+    std::size_t skipOpenCode(const unsigned char* first, const unsigned char* last);
     void appendPastTheLimit(const unsigned char* first, const unsigned char* last);
     void deliverCode();
 
     IReader* m_reader;
     BarcodeBuffer m_barCode;
     int m_framedStopChar = -1;  // the stop character's byte while open; -1: none
+    bool m_skippingOpenCode = false;  // dropping a code begun before the claim
+    const wchar_t* m_refusal = L"";
     int m_iDataBits = 8;
     int m_iParity = 0;
     int m_iSpeed = 9600;

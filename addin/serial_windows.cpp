@@ -1,5 +1,6 @@
 #include "serial_windows.h"
 
+#include "claim_refusal.h"
 #include "log_event.h"
 #include "port_name.h"
 
@@ -26,6 +27,18 @@ bool is_comm_device(HANDLE handle) {
     return GetFileType(handle) == FILE_TYPE_CHAR && GetCommState(handle, &dcb);
 }
 
+// Why CreateFileW refused a port. Without sharing, a port another program holds and one this
+// user may not open both answer access denied.
+const wchar_t* open_refusal(DWORD error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND: return claim_refusal::kNoSuchDevice;
+        case ERROR_ACCESS_DENIED: return claim_refusal::kInUseOrNotPermitted;
+        case ERROR_SHARING_VIOLATION: return claim_refusal::kHeldElsewhere;
+        default: return claim_refusal::kOpenFailed;
+    }
+}
+
 void close_handle(HANDLE* handle) {
     if (*handle != INVALID_HANDLE_VALUE) CloseHandle(*handle);
     *handle = INVALID_HANDLE_VALUE;
@@ -43,21 +56,14 @@ SerialPortReader::~SerialPortReader() { Close(); }
 
 bool SerialPortReader::Open() {
     if (m_hThread != INVALID_HANDLE_VALUE) return true;
-    const std::wstring port = getPort();
-    log_event(L"SerialPortReader::Open %ls", port.c_str());
-    // A name that is no local port is refused like a port that does not open, unopened.
-    const std::wstring path = local_port_path(port);
-    if (path.empty()) return false;
-
     m_hStopEvent = new_auto_reset_event();
     m_hReadEvent = new_auto_reset_event();
     if (m_hStopEvent == INVALID_HANDLE_VALUE || m_hReadEvent == INVALID_HANDLE_VALUE) {
+        refuse(claim_refusal::kNoResources);
         releaseHandles();
         return false;
     }
-    m_hPort = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                          FILE_FLAG_OVERLAPPED, nullptr);
-    if (m_hPort == INVALID_HANDLE_VALUE || !is_comm_device(m_hPort)) {
+    if (!takePort()) {
         releaseHandles();  // so that the next Open starts afresh
         return false;
     }
@@ -66,10 +72,41 @@ bool SerialPortReader::Open() {
 
     HANDLE thread = CreateThread(nullptr, 0, &SerialPortReader::threadRoutine, this, 0, nullptr);
     if (thread == nullptr) {
+        refuse(claim_refusal::kNoResources);
         releaseHandles();
         return false;
     }
     m_hThread = thread;
+    return true;
+}
+
+bool SerialPortReader::Probe() {
+    if (m_hThread != INVALID_HANDLE_VALUE) return true;
+    const bool taken = takePort();
+    close_handle(&m_hPort);
+    return taken;
+}
+
+bool SerialPortReader::takePort() {
+    const std::wstring port = getPort();
+    log_event(L"SerialPortReader::Open");
+    // A name that is no local port is refused like a port that does not open, unopened.
+    const std::wstring path = local_port_path(port);
+    if (path.empty()) {
+        refuse(L"the name is refused: not COMn or \\\\.\\NAME");
+        return false;
+    }
+    m_hPort = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                          FILE_FLAG_OVERLAPPED, nullptr);
+    if (m_hPort == INVALID_HANDLE_VALUE) {
+        refuse(open_refusal(GetLastError()));
+        return false;
+    }
+    if (!is_comm_device(m_hPort)) {
+        refuse(claim_refusal::kNotASerialLine);
+        close_handle(&m_hPort);
+        return false;
+    }
     return true;
 }
 

@@ -12,9 +12,11 @@ public:
     ~SerialPortReader() override;
 
     bool Open() override;
+    bool Probe() override;
     void Close() override;
 
 private:
+    bool takePort();  // opened and judged a communications device, or refused with the reason
     void SetPortParams();
     static DWORD WINAPI threadRoutine(LPVOID reader);
     void readLoop();
