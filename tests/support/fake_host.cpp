@@ -74,6 +74,28 @@ bool FakeHost::ExternalEvent(uint16_t* wszSource, uint16_t* wszMessage, uint16_t
     return true;
 }
 
+bool FakeHost::AddError(unsigned short wcode, const uint16_t* source, const uint16_t* descr,
+                        long scode) {
+    RecordedError error{wcode, from_interface(source), from_interface(descr), scode,
+                        std::this_thread::get_id()};
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_errors.push_back(std::move(error));
+    }
+    m_arrived.notify_all();
+    return true;
+}
+
+std::vector<RecordedError> FakeHost::errors() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_errors;
+}
+
+bool FakeHost::waitForErrors(size_t count, std::chrono::milliseconds timeout) const {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_arrived.wait_for(lock, timeout, [&] { return m_errors.size() >= count; });
+}
+
 void FakeHost::setDepth(long depth) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_depth = depth;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AddInDefBase.h"
@@ -43,9 +44,18 @@ struct RecordedEvent {
     long depthWhenRaised;  // the host's event buffer depth when the event arrived
 };
 
+struct RecordedError {
+    unsigned short wcode;
+    std::u16string source;
+    std::u16string description;
+    long scode;
+    std::thread::id thread;  // the thread that made the report
+};
+
 class FakeHost : public IAddInDefBaseEx {
 public:
-    bool AddError(unsigned short, const uint16_t*, const uint16_t*, long) override { return true; }
+    bool AddError(unsigned short wcode, const uint16_t* source, const uint16_t* descr,
+                  long scode) override;
     bool Read(uint16_t*, tVariant*, long*, uint16_t**) override { return false; }
     bool Write(uint16_t*, tVariant*) override { return false; }
     bool RegisterProfileAs(uint16_t*) override { return false; }
@@ -62,11 +72,15 @@ public:
     std::vector<RecordedEvent> events() const;
     // Waits until at least `count` events have arrived; false when the deadline passed.
     bool waitForEvents(size_t count, std::chrono::milliseconds timeout) const;
+    std::vector<RecordedError> errors() const;
+    // Waits until at least `count` error reports have arrived; false when the deadline passed.
+    bool waitForErrors(size_t count, std::chrono::milliseconds timeout) const;
 
 private:
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_arrived;
     std::vector<RecordedEvent> m_events;
+    std::vector<RecordedError> m_errors;
     long m_depth = 1;
     int m_depthChanges = 0;
 };
