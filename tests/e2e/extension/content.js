@@ -19,6 +19,14 @@ function post(body) {
     window.postMessage({ channel: 'velmor-extension', ...body }, location.origin);
 }
 
+// The browser closed the port when it put the page in the back/forward cache, and fired no
+// onDisconnect here: a restored page's next message needs a new port.
+window.addEventListener('pageshow', (e) => {
+    if (!e.persisted || !port) return;
+    port.disconnect();
+    port = null;
+});
+
 window.addEventListener('message', (e) => {
     if (e.source !== window || !e.data || e.data.channel !== 'velmor-page') return;
     if (e.data.kind === 'hello') {

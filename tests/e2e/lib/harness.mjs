@@ -175,7 +175,8 @@ const kChromiumFlags = [
 ];
 
 // Starts Chromium with a fresh profile holding the host manifest, and the test extension.
-// Resolves with { context, page, log() } once the extension's service worker runs.
+// Resolves with { context, page, log(), hosts() } once the extension's service worker runs;
+// hosts() lists the hosts (of the manifest's program) that this browser runs now.
 export async function startBrowser(work, manifest) {
     if (!fs.existsSync(kChromium)) throw new Error(`no browser at ${kChromium}: tools/setup.sh browser installs it`);
     const profile = path.join(work, 'profile');
@@ -211,7 +212,30 @@ export async function startBrowser(work, manifest) {
             kStartDeadlineMs, `the test extension's service worker (${extensionOrigin})`);
     }
     const page = context.pages()[0] || await context.newPage();
-    return { context, page, log };
+    const program = fs.realpathSync(manifest.path);
+    return { context, page, log, hosts: () => childrenRunning(child.pid, program) };
+}
+
+// The pids of parent's children that run program; one that has ended (a zombie too) is none.
+function childrenRunning(parent, program) {
+    return fs.readdirSync('/proc').filter((name) => /^\d+$/.test(name)).filter((pid) => {
+        try {
+            const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+            const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+            return ppid === parent && fs.readlinkSync(`/proc/${pid}/exe`) === program;
+        } catch {
+            return false;   // gone meanwhile
+        }
+    }).map(Number);
+}
+
+// Resolves once check() is true, looking every 50 ms; fails after ms saying what it waited for.
+export async function waitUntil(check, ms, what) {
+    const end = performance.now() + ms;
+    while (!check()) {
+        if (performance.now() > end) throw new Error(`timed out after ${ms} ms waiting for ${what}`);
+        await new Promise((resolve) => setTimeout(resolve, 50));
+    }
 }
 
 // Chromium writes the port it chose into DevToolsActivePort in its profile.
@@ -242,12 +266,17 @@ function endGroup(child) {
 // Opens the page for a scanner on `port` and waits until it has claimed it.
 export async function openScannerPage(page, url, port) {
     await page.goto(`${url}?port=${encodeURIComponent(port)}`);
+    await waitForClaim(page, port).catch(async (err) => { throw new Error(`${err.message}\n${await pageLog(page)}`); });
+}
+
+// Waits until the page has claimed `port` (its Claim call answered); throws saying why not.
+export async function waitForClaim(page, port) {
     await page.waitForFunction(() => window.scanner && window.scanner.state !== 'starting', null,
         { timeout: kClaimDeadlineMs }).catch(() => {});
     const state = await page.evaluate(() => window.scanner && { state: window.scanner.state, error: window.scanner.error });
     if (!state || state.state !== 'claimed') {
         const why = !state ? 'its script did not run' : state.error || `still ${state.state} after ${kClaimDeadlineMs} ms`;
-        throw new Error(`the page did not claim ${port}: ${why}\n${await pageLog(page)}`);
+        throw new Error(`the page did not claim ${port}: ${why}`);
     }
 }
 

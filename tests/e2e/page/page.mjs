@@ -8,7 +8,10 @@ const statusBox = document.getElementById('status');
 const codes = document.getElementById('codes');
 const logBox = document.getElementById('log');
 
-const scanner = window.scanner = { state: 'starting', error: null, port, siteId: null, events: [], log: [] };
+// restores: how often the page came back from the back/forward cache (pageshow's persisted).
+const scanner = window.scanner = {
+    state: 'starting', error: null, port, siteId: null, events: [], log: [], restores: 0,
+};
 
 function log(text) {
     scanner.log.push(text);
@@ -34,16 +37,22 @@ function show(event) {
 
 const toExtension = (body) => window.postMessage({ channel: 'velmor-page', ...body }, location.origin);
 
-const session = new HostSession({
-    send: (message) => toExtension({ kind: 'message', message }),
-    log,
-    onScan: (scan) => {
-        const event = { ...scan, at: performance.now() };
-        scanner.events.push(event);
-        show(event);
-        console.log(`scan ${JSON.stringify(event.data)}`);
-    },
-});
+// One session a connection to the host: a page restored from the back/forward cache starts
+// a new one, since the browser closed the old connection when it cached the page.
+let session = null;
+function newSession() {
+    session = new HostSession({
+        send: (message) => toExtension({ kind: 'message', message }),
+        log,
+        onScan: (scan) => {
+            const event = { ...scan, at: performance.now() };
+            scanner.events.push(event);
+            show(event);
+            console.log(`scan ${JSON.stringify(event.data)}`);
+        },
+    });
+    return session;
+}
 
 let extensionReady;
 const ready = new Promise((resolve) => { extensionReady = resolve; });
@@ -59,18 +68,38 @@ window.addEventListener('message', (e) => {
 });
 
 async function start() {
-    toExtension({ kind: 'hello' });
-    const timeout = new Promise((_, reject) => setTimeout(
-        () => reject(new Error(`the test extension did not answer within ${kExtensionDeadlineMs} ms`)),
-        kExtensionDeadlineMs));
-    await Promise.race([ready, timeout]);
-    log('extension ready');
-    scanner.siteId = await session.open(port);
-    setState('claimed', `listening on ${port}`);
+    const mine = newSession();
+    try {
+        toExtension({ kind: 'hello' });
+        const timeout = new Promise((_, reject) => setTimeout(
+            () => reject(new Error(`the test extension did not answer within ${kExtensionDeadlineMs} ms`)),
+            kExtensionDeadlineMs));
+        await Promise.race([ready, timeout]);
+        log('extension ready');
+        const siteId = await mine.open(port);
+        if (mine !== session) return;
+        scanner.siteId = siteId;
+        setState('claimed', `listening on ${port}`);
+    } catch (err) {
+        // A session the page has since replaced has nothing more to say.
+        if (mine !== session) return;
+        scanner.error = err.message;
+        log(`failed: ${err.message}`);
+        setState('failed', err.message);
+    }
 }
 
-start().catch((err) => {
-    scanner.error = err.message;
-    log(`failed: ${err.message}`);
-    setState('failed', err.message);
+// Back from the back/forward cache the page still looks as it was, but its host has gone
+// without a word: the browser closed the connection when it cached the page. So connect and
+// claim again; the codes seen so far stay on the page.
+window.addEventListener('pageshow', (e) => {
+    if (!e.persisted) return;
+    scanner.restores += 1;
+    session.disconnected('the page went into the back/forward cache');
+    scanner.siteId = null;
+    scanner.error = null;
+    setState('starting', 'back from the back/forward cache: connecting again');
+    start();
 });
+
+start();
