@@ -169,6 +169,8 @@ export async function startPageServer() {
 
 // --- the browser -------------------------------------------------------------------------
 
+// Without --disable-back-forward-cache, which browser drivers that start Chromium themselves
+// pass: the browser test needs the back/forward cache as a user's browser has it.
 const kChromiumFlags = [
     '--headless=new', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
     '--disable-background-networking', '--disable-component-update', '--disable-sync',
