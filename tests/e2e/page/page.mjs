@@ -80,6 +80,8 @@ async function start() {
         if (mine !== session) return;
         scanner.siteId = siteId;
         setState('claimed', `listening on ${port}`);
+        // For a script that reads the browser's console: codes written from now on arrive.
+        console.log(`listening on ${port}`);
     } catch (err) {
         // A session the page has since replaced has nothing more to say.
         if (mine !== session) return;
