@@ -1,6 +1,7 @@
 // Browser test: a barcode written into the simulated scanner reaches a page in headless
 // Chromium through the test extension and the Chrome host, also after the page went to
-// another page and came back from the browser's back/forward cache.
+// another page and came back from the browser's back/forward cache; a page whose claim is
+// refused is told why.
 //   node e2e_test.mjs <directory of the built host>
 import {
     cleanup, hostManifest, hostPath, openScannerPage, pageLog, startBrowser,
@@ -24,6 +25,24 @@ const kScanAfterBack = {
     name: 'codes reach the page after it went to another page and came back from the back/forward cache',
     bytes: 'BACK-1\rBACK-2\r', codes: ['BACK-1', 'BACK-2'],
 };
+
+// A page that names no serial line: its Claim is refused, and the page is told why.
+const kRefusedClaim = {
+    name: 'a page whose claim is refused is told why',
+    port: '/dev/null', error: 'Port /dev/null cannot be claimed: not a serial line',
+};
+
+// Opens the page for a port that cannot be claimed and checks that it shows the add-in's
+// reason; answers the error, or null.
+async function checkRefusedClaim(page, url) {
+    await page.goto(`${url}?port=${encodeURIComponent(kRefusedClaim.port)}`, { timeout: kStartDeadlineMs });
+    await page.waitForFunction(() => window.scanner && window.scanner.state !== 'starting', null,
+        { timeout: kStartDeadlineMs }).catch(() => {});
+    const { state, error } = await page.evaluate(() => ({ state: window.scanner.state, error: window.scanner.error }));
+    if (state === 'failed' && error === kRefusedClaim.error) return null;
+    return `expected the page to fail with ${JSON.stringify(kRefusedClaim.error)}; it is ${state}` +
+        ` (${JSON.stringify(error)})\n${await pageLog(page)}`;
+}
 
 // Chromium's error output, where the host's own error output lands too, without the noise
 // of a machine that has no desktop bus.
@@ -123,19 +142,20 @@ async function main() {
     } catch (err) {
         report('the page claims the simulated scanner through the host', `${err.message}\n${browserLog(log())}`);
         for (const scan of [...kScans, kScanAfterBack]) report(scan.name, 'not run: the page has no claimed scanner');
+        report(kRefusedClaim.name, await checkRefusedClaim(page, url));
         return;
     }
     for (const scan of kScans) report(scan.name, await checkScan(page, scanner, scan, seenSoFar));
 
     try {
         await returnThroughCache(browser, url, scanner.path);
+        const error = await checkScan(page, scanner, kScanAfterBack, seenSoFar);
+        const state = await page.evaluate(() => window.scanner.state);
+        report(kScanAfterBack.name, error && `${error}\nthe page's state: ${state}; hosts the browser runs: ${browser.hosts().length}`);
     } catch (err) {
         report(kScanAfterBack.name, `${err.message}\n${await seenSoFar()}`);
-        return;
     }
-    const error = await checkScan(page, scanner, kScanAfterBack, seenSoFar);
-    const state = await page.evaluate(() => window.scanner.state);
-    report(kScanAfterBack.name, error && `${error}\nthe page's state: ${state}; hosts the browser runs: ${browser.hosts().length}`);
+    report(kRefusedClaim.name, await checkRefusedClaim(page, url));
 }
 
 let exitCode = 0;

@@ -10,11 +10,15 @@ const MSG = Object.freeze({
 export class HostSession {
     // send(message) hands one message object to the host; the owner passes every message
     // that comes back to receive(). log(text) records what happened, for the person
-    // reading a failure. onScan({source, message, data, clsId}) gets every external event.
-    constructor({ send, log = () => {}, onScan = () => {} }) {
+    // reading a failure. onScan({source, message, data, clsId}) gets every external event;
+    // onError({description, clsId}) every error report that answers no call of open()'s (a
+    // claimed line that went away).
+    constructor({ send, log = () => {}, onScan = () => {}, onError = () => {} }) {
         this.send = send;
         this.log = log;
         this.onScan = onScan;
+        this.onError = onError;
+        this.reports = null;   // while a call waits: the site's error reports that came before its reply
         this.queryId = 0;
         this.pending = null;   // { matches(msg), resolve, reject, timer, what }
         this.siteId = null;
@@ -46,15 +50,26 @@ export class HostSession {
         this.siteId = site.cls_id;
 
         await this.call(this.siteId, 'setPropertyValue', ['Port', port]);
-        await this.call(this.siteId, 'callExt', ['Claim']);
+        // A refused claim is answered like one that holds; its error report, which comes
+        // before the reply, says why.
+        const { reports } = await this.call(this.siteId, 'callExt', ['Claim']);
+        if (reports.length > 0) throw new Error(reports.join('; '));
         this.log(`claimed ${port} on site ${this.siteId}`);
         return this.siteId;
     }
 
-    call(clsId, method, params) {
+    // Resolves with the reply and `reports`: the descriptions of the error reports the site
+    // made before it; the host numbers them on its own, so they are known by site and order.
+    async call(clsId, method, params) {
         const query = this.nextQuery();
-        return this.request(method, { type: MSG.call, cls_id: clsId, query_id: query, method, params },
-            (m) => m.type === MSG.call && m.query_id === query);
+        this.reports = { clsId, descriptions: [] };
+        try {
+            const reply = await this.request(method, { type: MSG.call, cls_id: clsId, query_id: query, method, params },
+                (m) => m.type === MSG.call && m.query_id === query);
+            return Object.assign(reply, { reports: this.reports.descriptions });
+        } finally {
+            this.reports = null;
+        }
     }
 
     nextQuery() { return ++this.queryId; }
@@ -90,6 +105,12 @@ export class HostSession {
         this.log(`< ${JSON.stringify(msg)}`);
         if (msg && msg.type === MSG.callback && msg.method === 'registerClassName') {
             (this.classNames ||= []).push(...(msg.params || []));
+            return;
+        }
+        if (msg && msg.type === MSG.callback && msg.method === 'addError') {
+            const description = String((msg.params || [])[2]);
+            if (this.reports && this.reports.clsId === msg.cls_id) this.reports.descriptions.push(description);
+            else this.onError({ description, clsId: msg.cls_id });
             return;
         }
         if (msg && msg.type === MSG.error) {

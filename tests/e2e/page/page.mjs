@@ -50,6 +50,14 @@ function newSession() {
             show(event);
             console.log(`scan ${JSON.stringify(event.data)}`);
         },
+        // A claimed line that went away (a scanner unplugged) says so once.
+        onError: ({ description }) => {
+            log(`error report: ${description}`);
+            if (scanner.state === 'claimed') {
+                scanner.error = description;
+                setState('failed', description);
+            }
+        },
     });
     return session;
 }
