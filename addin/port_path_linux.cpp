@@ -2,9 +2,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
-#include <linux/magic.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -15,16 +13,29 @@
 #include <vector>
 
 #include "claim_refusal.h"
+#include "mount_table_linux.h"
 #include "string_conv.h"
 
 namespace {
 
-const std::string kDevPrefix = "/dev/";
+const std::wstring kDevPrefix = L"/dev/";
 const std::string kTerminalClass = "/tty";
 // As many links as the kernel itself follows in one path.
 constexpr int kMaxLinks = 40;
-// Directories are only looked into, never read.
-constexpr int kDirFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+// Folders held open at once, /dev among them: udev's names hold three (/dev/serial/by-id).
+constexpr std::size_t kMaxFolders = 8;
+// Each part is opened as a place, not a file: nothing of the file system it lies on is asked.
+constexpr int kPartFlags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
+
+constexpr wchar_t kTooLong[] = L"the name is refused: longer than the path limit";
+constexpr wchar_t kNotAscii[] = L"the name is refused: not plain ASCII";
+constexpr wchar_t kNotUnderDev[] = L"the name is refused: not a path under /dev/";
+constexpr wchar_t kBadPart[] = L"the name is refused: an empty, . or .. part";
+constexpr wchar_t kTooManyFolders[] = L"the name is refused: holds too many folders";
+constexpr wchar_t kLeavesDev[] = L"the name is refused: a link leads out of /dev";
+constexpr wchar_t kTooManyLinks[] = L"the name is refused: too many links";
+constexpr wchar_t kOtherFileSystem[] =
+    L"the name is refused: reaches a file system other than devtmpfs, tmpfs or devpts";
 
 // No unit narrows to another byte: none above 0x7F, no NUL.
 bool narrows_to_itself(const std::wstring& name) {
@@ -46,16 +57,17 @@ std::deque<std::string> split_path(const std::string& path) {
     }
 }
 
-// The parts below /dev of a port name, or false when the name itself is refused.
-bool judged_parts(const std::wstring& name, std::deque<std::string>* parts) {
-    if (!narrows_to_itself(name)) return false;
-    const std::string path = w2s(name);
-    if (path.compare(0, kDevPrefix.size(), kDevPrefix) != 0) return false;
-    *parts = split_path(path.substr(kDevPrefix.size()));
+// The parts below /dev of a port name, or why the name itself is refused. Its length is
+// bounded first, before it is narrowed or split.
+const wchar_t* judged_parts(const std::wstring& name, std::deque<std::string>* parts) {
+    if (name.size() >= PATH_MAX) return kTooLong;
+    if (!narrows_to_itself(name)) return kNotAscii;
+    if (name.compare(0, kDevPrefix.size(), kDevPrefix) != 0) return kNotUnderDev;
+    *parts = split_path(w2s(name.substr(kDevPrefix.size())));
     for (const std::string& part : *parts) {
-        if (part.empty() || part == "." || part == "..") return false;
+        if (part.empty() || part == "." || part == "..") return kBadPart;
     }
-    return true;
+    return nullptr;
 }
 
 bool ends_with(const std::string& text, const std::string& end) {
@@ -63,94 +75,128 @@ bool ends_with(const std::string& text, const std::string& end) {
            text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-// From /dev to the node a name reaches, one part at a time, through the directories held open
-// on the way, so no directory can be swapped for a link behind the walk's back. A link is
-// read and its target walked in its place; ".." goes back along the walk, never above /dev.
+// Why an open of a part failed, in the report's words.
+const wchar_t* open_failure(int error) {
+    switch (error) {
+        case EACCES:
+        case EPERM: return claim_refusal::kPermissionDenied;
+        case EMFILE:
+        case ENFILE:
+        case ENOMEM: return claim_refusal::kNoResources;
+        default: return claim_refusal::kNoSuchDevice;
+    }
+}
+
+void close_desc(int* fd) {
+    if (*fd >= 0) ::close(*fd);
+    *fd = -1;
+}
+
+// From /dev to the node a name reaches, one part at a time, through the folders held open on
+// the way, so no folder can be swapped for a link behind the walk's back. Each part is opened
+// as a place and its mount judged before it is looked at (a stat) or into (the next part). A
+// link is read and its target walked in its place; ".." goes back along the walk, never above
+// /dev.
 class DevWalk {
 public:
-    DevWalk() : m_dirs{::open("/dev", kDirFlags)} {}
+    explicit DevWalk(const MountTable& mounts) : m_mounts(mounts) {}
     ~DevWalk() {
-        for (const int fd : m_dirs) {
-            if (fd >= 0) ::close(fd);
-        }
+        for (int& fd : m_dirs) close_desc(&fd);
+        close_desc(&m_leaf);
     }
     DevWalk(const DevWalk&) = delete;
     DevWalk& operator=(const DevWalk&) = delete;
 
-    // False when the walk fails, leaves /dev, follows too many links or ends at a directory.
-    bool reach(std::deque<std::string> pending) {
-        if (m_dirs[0] < 0) return false;
+    // Null when the walk reached a node that is no folder's part of the way, or why not.
+    const wchar_t* reach(std::deque<std::string> pending) {
+        if (const wchar_t* why = start()) return why;
         while (!pending.empty()) {
             const std::string part = pending.front();
             pending.pop_front();
             if (part.empty() || part == ".") continue;
             if (part == "..") {
-                if (!up()) return false;
+                if (m_dirs.size() == 1) return kLeavesDev;
+                close_desc(&m_dirs.back());
+                m_dirs.pop_back();
                 continue;
             }
-            if (::fstatat(dir(), part.c_str(), &m_node, AT_SYMLINK_NOFOLLOW) != 0) return false;
+            int fd = -1;
+            if (const wchar_t* why = openPart(part, &fd)) return why;
             if (S_ISLNK(m_node.st_mode)) {
-                if (!follow(part, &pending)) return false;
+                const wchar_t* why = follow(fd, &pending);
+                ::close(fd);
+                if (why != nullptr) return why;
             } else if (pending.empty()) {
-                m_leaf = part;
-                return true;
-            } else if (!enter(part)) {
-                return false;
+                m_leaf = fd;
+                return nullptr;
+            } else if (!S_ISDIR(m_node.st_mode)) {
+                ::close(fd);
+                return claim_refusal::kNoSuchDevice;
+            } else if (m_dirs.size() == kMaxFolders) {
+                ::close(fd);
+                return kTooManyFolders;
+            } else {
+                m_dirs.push_back(fd);
             }
         }
-        return false;
+        return claim_refusal::kNoSuchDevice;  // it names a folder
     }
 
-    int dir() const { return m_dirs.back(); }
-    const std::string& leaf() const { return m_leaf; }
+    int leaf() const { return m_leaf; }
     const struct stat& node() const { return m_node; }
+    MountTable::Kind kind() const { return m_kind; }
 
 private:
-    bool up() {
-        if (m_dirs.size() == 1) return false;
-        ::close(m_dirs.back());
-        m_dirs.pop_back();
-        return true;
+    const wchar_t* start() {
+        const int fd = ::open("/dev", kPartFlags | O_DIRECTORY);
+        if (fd < 0) return open_failure(errno);
+        m_dirs.push_back(fd);
+        return judge(fd);
     }
 
-    bool enter(const std::string& part) {
-        if (!S_ISDIR(m_node.st_mode)) return false;
-        const int fd = ::openat(dir(), part.c_str(), kDirFlags);
-        if (fd < 0) return false;
-        m_dirs.push_back(fd);
-        return true;
+    // The part's mount judged first, then what the part is.
+    const wchar_t* openPart(const std::string& part, int* fd) {
+        *fd = ::openat(m_dirs.back(), part.c_str(), kPartFlags);
+        if (*fd < 0) return open_failure(errno);
+        const wchar_t* why = judge(*fd);
+        if (why == nullptr && ::fstat(*fd, &m_node) != 0) why = claim_refusal::kCheckUnfinished;
+        if (why != nullptr) close_desc(fd);
+        return why;
+    }
+
+    const wchar_t* judge(int fd) {
+        if (!m_mounts.kindOf(fd, &m_kind)) return claim_refusal::kCheckUnfinished;
+        return m_kind == MountTable::Kind::eOther ? kOtherFileSystem : nullptr;
     }
 
     // An absolute target stays inside /dev only when it begins with "/dev" itself.
-    bool follow(const std::string& part, std::deque<std::string>* pending) {
-        if (++m_links > kMaxLinks) return false;
+    const wchar_t* follow(int link, std::deque<std::string>* pending) {
+        if (++m_links > kMaxLinks) return kTooManyLinks;
         char target[PATH_MAX];
-        const ssize_t size = ::readlinkat(dir(), part.c_str(), target, sizeof target);
-        if (size <= 0 || size == static_cast<ssize_t>(sizeof target)) return false;
+        const ssize_t size = ::readlinkat(link, "", target, sizeof target);
+        if (size <= 0) return claim_refusal::kNoSuchDevice;
+        if (size == static_cast<ssize_t>(sizeof target)) return kTooLong;
         std::deque<std::string> parts = split_path(std::string(target, size));
         if (target[0] == '/') {
             parts.pop_front();  // what comes before the first slash
-            if (parts.empty() || parts.front() != "dev") return false;
+            if (parts.empty() || parts.front() != "dev") return kLeavesDev;
             parts.pop_front();
-            while (m_dirs.size() > 1) up();
+            while (m_dirs.size() > 1) {
+                close_desc(&m_dirs.back());
+                m_dirs.pop_back();
+            }
         }
         pending->insert(pending->begin(), parts.begin(), parts.end());
-        return true;
+        return nullptr;
     }
 
-    std::vector<int> m_dirs;  // /dev first, then each directory entered
-    std::string m_leaf;
+    const MountTable& m_mounts;
+    std::vector<int> m_dirs;  // /dev first, then each folder entered
+    int m_leaf = -1;
     struct stat m_node {};
+    MountTable::Kind m_kind = MountTable::Kind::eOther;
     int m_links = 0;
 };
-
-// A pseudo-terminal has no /sys entry: it is known by the file system it lies on.
-bool on_pseudo_terminal_fs(int dir, const struct stat& node) {
-    struct statfs fs {};
-    struct stat dirNode {};
-    return ::fstatfs(dir, &fs) == 0 && fs.f_type == DEVPTS_SUPER_MAGIC &&
-           ::fstat(dir, &dirNode) == 0 && dirNode.st_dev == node.st_dev;
-}
 
 bool of_terminal_class(const struct stat& node) {
     char path[64];
@@ -162,15 +208,17 @@ bool of_terminal_class(const struct stat& node) {
     return ends_with(std::string(target, size), kTerminalClass);
 }
 
+// A pseudo-terminal has no /sys entry: it is known by the file system it lies on.
 bool is_terminal_node(const DevWalk& walk) {
     return S_ISCHR(walk.node().st_mode) &&
-           (on_pseudo_terminal_fs(walk.dir(), walk.node()) || of_terminal_class(walk.node()));
+           (walk.kind() == MountTable::Kind::ePseudoTerminals || of_terminal_class(walk.node()));
 }
 
-bool same_node(int fd, const struct stat& node) {
-    struct stat opened {};
-    return ::fstat(fd, &opened) == 0 && opened.st_dev == node.st_dev &&
-           opened.st_ino == node.st_ino && opened.st_rdev == node.st_rdev;
+// The node the walk holds as a place, opened as a file: no name is looked up again.
+int reopen(int place, int flags) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", place);
+    return ::open(path, flags & ~O_NOFOLLOW);
 }
 
 }  // namespace
@@ -178,28 +226,29 @@ bool same_node(int fd, const struct stat& node) {
 int open_port_path(const std::wstring& name, int flags, const wchar_t** refusal) {
     *refusal = claim_refusal::kOpenFailed;
     std::deque<std::string> parts;
-    if (!judged_parts(name, &parts)) {
-        *refusal = L"the name is refused: not a plain path under /dev/";
+    if (const wchar_t* why = judged_parts(name, &parts)) {
+        *refusal = why;
         return -1;
     }
-    DevWalk walk;
-    if (!walk.reach(std::move(parts))) {
-        *refusal = claim_refusal::kNoSuchDevice;
+    MountTable mounts;
+    if (!mounts.read()) {
+        *refusal = claim_refusal::kCheckUnfinished;
+        return -1;
+    }
+    DevWalk walk(mounts);
+    if (const wchar_t* why = walk.reach(std::move(parts))) {
+        *refusal = why;
         return -1;
     }
     if (!is_terminal_node(walk)) {
         *refusal = claim_refusal::kNotASerialLine;
         return -1;
     }
-    const int fd = ::openat(walk.dir(), walk.leaf().c_str(), flags | O_NOFOLLOW);
+    const int fd = reopen(walk.leaf(), flags);
     if (fd < 0) {
         if (errno == EACCES || errno == EPERM) *refusal = claim_refusal::kPermissionDenied;
         if (errno == EBUSY) *refusal = claim_refusal::kHeldElsewhere;
-        return -1;
-    }
-    if (!same_node(fd, walk.node())) {
-        ::close(fd);
-        return -1;
+        if (errno == EMFILE || errno == ENFILE) *refusal = claim_refusal::kNoResources;
     }
     return fd;
 }

@@ -24,7 +24,7 @@ public:
     virtual ~ISerialPortReader() {}
     virtual int getDataBits() = 0;
     virtual int getParity() = 0;
-    virtual std::wstring getPort() = 0;
+    virtual const std::wstring& getPort() = 0;
     virtual int getSpeed() = 0;
     virtual int getStopBits() = 0;
     virtual char getStopChar() = 0;

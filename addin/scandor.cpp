@@ -348,7 +348,7 @@ bool Scandor::callClose() { return doClose(); }
 bool Scandor::doClaim(bool claim) {
     if (!claim) return doClose();
     if (m_bClaimed) return true;
-    const std::wstring port = m_portReader->getPort();
+    const std::wstring& port = m_portReader->getPort();
     // Made before the reader's thread starts, which alone reads it while the claim holds.
     m_lineLostReport = port_report(port, L" went away");
     const bool claimed = m_portReader->Open();

@@ -18,7 +18,7 @@ public:
 
     int getDataBits() override { return m_iDataBits; }
     int getParity() override { return m_iParity; }
-    std::wstring getPort() override { return m_port; }
+    const std::wstring& getPort() override { return m_port; }
     int getSpeed() override { return m_iSpeed; }
     int getStopBits() override { return m_iStopBits; }
     char getStopChar() override { return static_cast<char>(m_chStopChar); }

@@ -1,22 +1,29 @@
-// A terminal that is some process's controlling terminal is a person's, not a scanner's: Claim
+// A terminal that is some session's controlling terminal is a person's, not a scanner's: Claim
 // and the Claimed probe refuse it alike, before anything on it changes, and a caller in a
-// background process group is never stopped for touching it. Where the processes cannot all
-// be looked at, a terminal is taken for a person's.
+// background process group is never stopped for touching it. A session the caller cannot see
+// (outside its PID namespace, hidden by /proc's hidepid) holds its terminal all the same; where
+// the check cannot be made, a terminal is taken for a person's.
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "claim_report.h"
 #include "forked_child.h"
 #include "scanner_fixture.h"
 
@@ -101,14 +108,14 @@ void give_back(std::vector<int>* taken, size_t count) {
 }
 
 constexpr rlim_t kLoweredDescriptorLimit = 64;
-// Free descriptors left for the add-in: none opens the line, one more lists /proc, two more
-// read one process's line, three let the whole scan finish.
-constexpr size_t kFreeDescriptors[] = {0, 1, 2, 3};
+// Free descriptors left for the add-in: from none, which opens nothing, through each step of
+// the walk to the line and its reading of /proc/self, to enough for the whole claim.
+constexpr size_t kFreeDescriptors[] = {0, 1, 2, 3, 4, 5};
 
-// Where the scan of /proc cannot finish, the line is taken for a person's: nothing on it
-// changes. Another session's terminal is refused however many descriptors are left; a line
-// nobody holds is claimed once the scan can finish.
-TEST_F(ScannerTest, ATerminalIsRefusedWhereTheScanOfProcessesCannotFinish) {
+// Where a step of the claim runs out of descriptors, the line is never taken for nobody's and
+// nothing on it changes: another session's terminal is refused however many are left; a line
+// nobody holds is claimed once there are enough.
+TEST_F(ScannerTest, ATerminalIsRefusedWhereDescriptorsRunShort) {
     attach(PtyScanner::Mode::kKernelDefaults);
     PtyScanner& held = scanner();
     const termios found = held.settings();
@@ -221,6 +228,156 @@ TEST_F(ScannerTest, TheTestsOwnTerminalIsRefused) {
     ASSERT_EQ(tcgetattr(tty, &after), 0);
     EXPECT_TRUE(same_settings(after, found)) << "the terminal was changed";
     ::close(tty);
+}
+
+constexpr const char* kHeldBySession = "refused: a terminal that a session holds";
+constexpr const char* kClaimedWithCode = "claimed, a code came";
+// An ordinary user's number, for the cases that are not root's.
+constexpr uid_t kOrdinaryUid = 65534;
+
+// How a claim of `line` by `claimant` came out: why it was refused, or that it held and
+// whether a code sent then came. The claim is closed again.
+std::string claim_and_read(Component& claimant, FakeHost& host, PtyScanner& line) {
+    claimant.setText(u"Port", line.path16());
+    const size_t codesBefore = host.events().size();
+    const std::string outcome = claim_outcome(claimant);
+    std::string said;
+    if (outcome == kRefused) {
+        said = "refused: " + last_refusal(host);
+    } else if (outcome == "Claimed false, Claim true") {
+        line.send("OK\n");
+        said = host.waitForEvents(codesBefore + 1, kDeadline) ? kClaimedWithCode
+                                                              : "claimed, no code";
+    } else {
+        said = outcome + ": " + last_refusal(host);
+    }
+    claimant.call(u"Close");
+    return said;
+}
+
+size_t visible_processes() {
+    DIR* proc = ::opendir("/proc");
+    if (proc == nullptr) return 0;
+    size_t count = 0;
+    while (const dirent* entry = ::readdir(proc)) {
+        if (entry->d_name[0] >= '1' && entry->d_name[0] <= '9') ++count;
+    }
+    ::closedir(proc);
+    return count;
+}
+
+// The calling child becomes an ordinary user for good; false when it cannot.
+bool become_ordinary_user() {
+    return ::setgroups(0, nullptr) == 0 &&
+           ::setresgid(kOrdinaryUid, kOrdinaryUid, kOrdinaryUid) == 0 &&
+           ::setresuid(kOrdinaryUid, kOrdinaryUid, kOrdinaryUid) == 0;
+}
+
+std::string why_not(const char* what) { return std::string("skip: ") + what + ": " + std::strerror(errno); }
+
+// The lines a child says, each within the deadline; a first line "skip: ..." skips the test.
+void expect_said(ForkedChild& child, const std::vector<std::string>& expected) {
+    ASSERT_TRUE(child.started());
+    for (const std::string& line : expected) {
+        std::string said;
+        ASSERT_TRUE(child.heard(&said, kChildDeadline)) << "waited for \"" << line << "\"";
+        if (said.rfind("skip: ", 0) == 0) GTEST_SKIP() << said;
+        EXPECT_EQ(said, line);
+    }
+    EXPECT_EQ(child.finish(kChildDeadline), "exit 0");
+}
+
+// A caller in a PID namespace of its own, with a /proc that shows its processes alone (a
+// sandboxed browser that still shows the machine's /dev), as root: the terminal of a session
+// outside is refused, a line nobody holds is claimed and delivers.
+TEST_F(ScannerTest, ATerminalHeldOutsideTheCallersPidNamespaceIsRefused) {
+    attach(PtyScanner::Mode::kKernelDefaults);
+    PtyScanner nobodys(PtyScanner::Mode::kKernelDefaults);
+    SessionHolder holder(scanner().path());
+    ASSERT_TRUE(holder.holding());
+    Component& claimant = component();
+    ForkedChild child([&](ForkedChild::Channel& channel) {
+        if (::unshare(CLONE_NEWPID | CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+            channel.say(why_not("no PID and mount namespace of its own"));
+            return 0;
+        }
+        const pid_t first = ::fork();  // the namespace's first process
+        if (first == 0) {
+            if (::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0) {
+                channel.say(why_not("no /proc of its own"));
+                ::_exit(0);
+            }
+            channel.say("sees " + std::to_string(visible_processes()) + " process");
+            channel.say("held: " + claim_and_read(claimant, m_host, scanner()));
+            channel.say("nobody's: " + claim_and_read(claimant, m_host, nobodys));
+            ::_exit(0);
+        }
+        if (first < 0) {
+            channel.say(why_not("no process in the namespace"));
+            return 0;
+        }
+        int status = 0;
+        while (::waitpid(first, &status, 0) < 0 && errno == EINTR) {
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+    });
+    expect_said(child, {"sees 1 process", std::string("held: ") + kHeldBySession,
+                        std::string("nobody's: ") + kClaimedWithCode});
+    EXPECT_EQ(holder.finish(), "exit 0");
+}
+
+// An ordinary user's add-in where /proc hides other users' processes (hidepid=2): the user's
+// own terminal, held only by a root session (as after "exec sudo -i" there), is refused.
+TEST_F(ScannerTest, AUsersTerminalHeldOnlyByAHiddenRootSessionIsRefused) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as root and as another user";
+    attach(PtyScanner::Mode::kKernelDefaults);
+    ASSERT_EQ(::chown(scanner().path().c_str(), kOrdinaryUid, static_cast<gid_t>(-1)), 0);
+    SessionHolder holder(scanner().path());
+    ASSERT_TRUE(holder.holding());
+    Component& claimant = component();
+    ForkedChild child([&](ForkedChild::Channel& channel) {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, "hidepid=2") != 0) {
+            channel.say(why_not("no /proc with hidepid of its own"));
+            return 0;
+        }
+        if (!become_ordinary_user()) {
+            channel.say(why_not("could not become an ordinary user"));
+            return 0;
+        }
+        channel.say(::access("/proc/1", F_OK) != 0 ? "root's processes hidden" : "root's seen");
+        channel.say("held: " + claim_and_read(claimant, m_host, scanner()));
+        return 0;
+    });
+    expect_said(child, {"root's processes hidden", std::string("held: ") + kHeldBySession});
+    EXPECT_EQ(holder.finish(), "exit 0");
+}
+
+// The check needs a short-lived process: where none can be started (an ordinary user at the
+// limit of processes), even a line nobody holds is refused, and claimed once one can.
+TEST_F(ScannerTest, ALineIsRefusedWhereTheCheckCannotBeMade) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    attach(PtyScanner::Mode::kKernelDefaults);
+    ASSERT_EQ(::chown(scanner().path().c_str(), kOrdinaryUid, static_cast<gid_t>(-1)), 0);
+    Component& claimant = component();
+    ForkedChild child([&](ForkedChild::Channel& channel) {
+        if (!become_ordinary_user()) {
+            channel.say(why_not("could not become an ordinary user"));
+            return 0;
+        }
+        rlimit saved{};
+        if (::getrlimit(RLIMIT_NPROC, &saved) != 0) return 1;
+        const rlimit none{0, saved.rlim_max};
+        if (::setrlimit(RLIMIT_NPROC, &none) != 0) return 1;
+        channel.say("no process: " + claim_and_read(claimant, m_host, scanner()));
+        if (::setrlimit(RLIMIT_NPROC, &saved) != 0) return 1;
+        channel.say("processes again: " + claim_and_read(claimant, m_host, scanner()));
+        return 0;
+    });
+    expect_said(child, {"no process: refused: the check of the line could not finish",
+                        std::string("processes again: ") + kClaimedWithCode});
 }
 
 }  // namespace
