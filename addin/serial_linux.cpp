@@ -112,7 +112,8 @@ std::chrono::milliseconds quiet_window(int speed, int dataBits, int parity, int 
 unsigned long lost_so_far(int fd) {
     serial_icounter_struct counts{};
     if (::ioctl(fd, TIOCGICOUNT, &counts) != 0) return 0;
-    return static_cast<unsigned long>(counts.overrun) + static_cast<unsigned long>(counts.buf_overrun);
+    return static_cast<unsigned long>(counts.overrun) +
+           static_cast<unsigned long>(counts.buf_overrun);
 }
 
 bool input_queue_full(int fd) {
