@@ -1,6 +1,7 @@
 #include "serial_linux.h"
 
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
@@ -9,7 +10,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <system_error>
 
@@ -23,9 +26,20 @@ namespace {
 
 // A terminal holds at most 4096 bytes of input: one read takes all of it.
 constexpr int kReadBufferSize = 4096;
+// The terminal layer keeps one byte of its 4096 free: a queue this long is full, and what
+// came while it was full may be lost.
+constexpr int kFullInputQueue = 4095;
 // After a failed or empty read (a device gone away keeps failing at once) the thread waits
 // this long, still woken at once by Close, before it tries the device again.
 constexpr int kRetryDelayMs = 100;
+
+// At the claim the line is watched until it has been quiet this many characters' time, so a
+// scan in progress is seen to its end; but never less than the floor, since USB adapters hand
+// input over in bursts up to 16 ms apart and a pseudo-terminal's writer is a program that
+// may be slow to run. A line that never goes quiet holds the claim at most the limit.
+constexpr int kQuietCharacters = 5;
+constexpr std::chrono::milliseconds kQuietFloor{30};
+constexpr std::chrono::milliseconds kClaimWatchLimit{250};
 
 struct SpeedCode {
     int bitsPerSecond;
@@ -84,6 +98,32 @@ void make_raw(termios* tio) {
     tio->c_cc[VTIME] = 0;
 }
 
+// How long the line must stay silent at the claim, from the settings that apply: each
+// character is a start bit, its data bits, a parity bit when there is one, and its stop bits.
+std::chrono::milliseconds quiet_window(int speed, int dataBits, int parity, int stopBits) {
+    const int bits = 1 + dataBits + (parity != 0 ? 1 : 0) + (stopBits == 2 ? 2 : 1);
+    const auto characters = std::chrono::milliseconds(
+        (1000LL * bits * kQuietCharacters + speed - 1) / std::max(speed, 1));
+    return std::max(characters, kQuietFloor);
+}
+
+// The characters the device has lost so far (its receiver's overruns and its driver's
+// buffer's); 0 where the device does not count them, as a pseudo-terminal loses none.
+unsigned long lost_so_far(int fd) {
+    serial_icounter_struct counts{};
+    if (::ioctl(fd, TIOCGICOUNT, &counts) != 0) return 0;
+    return static_cast<unsigned long>(counts.overrun) +
+           static_cast<unsigned long>(counts.buf_overrun);
+}
+
+bool input_queue_full(int fd) {
+    int queued = 0;
+    return ::ioctl(fd, FIONREAD, &queued) == 0 && queued >= kFullInputQueue;
+}
+
+// A hang-up, or a read that says the device is gone, lasts: the line gives nothing more.
+bool is_lasting_failure(int error) { return error == EIO || error == ENXIO; }
+
 // A kernel that does not answer TIOCGEXCL (before 3.8, or qemu-user) cannot say: the line
 // reads as not exclusive there.
 bool is_exclusive(int fd) {
@@ -114,8 +154,9 @@ bool SerialPortReader::Open() {
     SetPortParams();
     startFraming();
     // What waited on the line before the claim belongs to no code of ours (the end of a code
-    // read by the last claimant, a partial scan): it goes, once the new settings apply.
-    ::tcflush(m_portDesc, TCIFLUSH);
+    // read by the last claimant, a partial scan), nor does a scan in progress: once the new
+    // settings apply they are read and dropped, never flushed unseen.
+    if (dropUntilQuiet()) lineQuietAtClaim();
     m_isOpened.store(true);
     try {
         m_thread = std::thread(&SerialPortReader::threadFunc, this);
@@ -186,7 +227,9 @@ bool SerialPortReader::holdLine() {
 
 void SerialPortReader::releaseLine() {
     if (!m_lineHeld) return;
-    ::tcsetattr(m_portDesc, TCSANOW, &m_foundSettings);
+    // A probe changed no setting: the line is left as it is, untouched.
+    if (m_settingsApplied) ::tcsetattr(m_portDesc, TCSANOW, &m_foundSettings);
+    m_settingsApplied = false;
     // Only a line found without exclusive mode is held: the mode cleared is the one we set.
     ::ioctl(m_portDesc, TIOCNXCL);
     ::flock(m_portDesc, LOCK_UN);
@@ -225,7 +268,37 @@ void SerialPortReader::SetPortParams() {
 
     // Recorded on the line as its end-of-file character; the framing removes it from input.
     tio.c_cc[VEOF] = static_cast<cc_t>(getStopChar());
+    m_settingsApplied = true;
     tcsetattr(m_portDesc, TCSANOW, &tio);
+}
+
+bool SerialPortReader::dropUntilQuiet() {
+    using Clock = std::chrono::steady_clock;
+    const auto quiet = quiet_window(getSpeed(), getDataBits(), getParity(), getStopBits());
+    const Clock::time_point giveUp = Clock::now() + kClaimWatchLimit;
+    unsigned long lost = lost_so_far(m_portDesc);
+    char buffer[kReadBufferSize];
+    for (;;) {
+        const bool full = input_queue_full(m_portDesc);
+        const ssize_t count = ::read(m_portDesc, buffer, sizeof buffer);
+        const int error = count < 0 ? errno : 0;
+        if (count > 0) {
+            dropAtClaim(buffer, static_cast<std::size_t>(count));
+            const unsigned long lostNow = lost_so_far(m_portDesc);
+            if (full || lostNow != lost) bytesLostAtClaim();  // lost after what was read
+            lost = lostNow;
+        } else if (count == 0 || (error != EAGAIN && error != EINTR)) {
+            return true;  // gone or failed: the line gives nothing more to wait for
+        }
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(giveUp - Clock::now());
+        if (left.count() <= 0) return false;  // still busy at the limit
+        if (error != EAGAIN) continue;  // read on until the queue is empty
+        pollfd line = {m_portDesc, POLLIN, 0};
+        const int ready = ::poll(&line, 1, static_cast<int>(std::min(quiet, left).count()));
+        if (ready == 0 && quiet <= left) return true;  // silent for the whole window
+        if (ready < 0 && errno != EINTR) return true;  // cannot watch: as good as quiet
+        if (ready > 0 && (line.revents & POLLIN) == 0) return true;  // hung up, or failed
+    }
 }
 
 void SerialPortReader::threadFunc() {
@@ -238,13 +311,17 @@ void SerialPortReader::threadFunc() {
         }
         if (fds[1].revents != 0) break;
         if (fds[0].revents == 0) continue;
-        if (!readAvailable() && waitForStop(kRetryDelayMs)) {
-            break;  // end of input or a lasting error: keep trying, but not at full speed
-        }
+        const ReadOutcome outcome = readAvailable();
+        // A hang-up or a device gone lasts: the page hears it once, and the reader goes on
+        // trying, as for any failure, but not at full speed.
+        const bool gone = outcome == ReadOutcome::eGone || (fds[0].revents & POLLHUP) != 0;
+        if (gone) lineLost();
+        const bool failed = outcome != ReadOutcome::eDrained || fds[0].revents != POLLIN;
+        if (failed && waitForStop(kRetryDelayMs)) break;
     }
 }
 
-bool SerialPortReader::readAvailable() {
+SerialPortReader::ReadOutcome SerialPortReader::readAvailable() {
     // One wake-up per burst: everything the device holds is read before the next poll. Close
     // is still seen between reads, however long the stream.
     char buffer[kReadBufferSize];
@@ -254,11 +331,14 @@ bool SerialPortReader::readAvailable() {
             ProcessBuf(buffer, static_cast<int>(count));
         } else if (count < 0 && errno == EINTR) {
             continue;
+        } else if (count < 0 && errno == EAGAIN) {
+            return ReadOutcome::eDrained;
         } else {
-            return count < 0 && errno == EAGAIN;
+            return count < 0 && is_lasting_failure(errno) ? ReadOutcome::eGone
+                                                          : ReadOutcome::eFailed;
         }
     }
-    return true;
+    return ReadOutcome::eDrained;
 }
 
 bool SerialPortReader::waitForStop(int timeoutMs) {

@@ -26,14 +26,19 @@ private:
     bool holdLine();
     void releaseLine();
     void SetPortParams();
+    // Reads and drops what the line holds until it has been quiet for a few characters'
+    // time; false when it was still busy at the limit of the watch.
+    bool dropUntilQuiet();
     void threadFunc();
-    bool readAvailable();
+    enum class ReadOutcome { eDrained, eFailed, eGone };
+    ReadOutcome readAvailable();
     bool waitForStop(int timeoutMs);
     void releasePort();  // the line as it was found, and every descriptor closed
 
     int m_portDesc = -1;
     int m_wakeDesc = -1;  // eventfd: Close writes it to wake the thread
     bool m_lineHeld = false;  // locked and exclusive, with its settings in m_foundSettings
+    bool m_settingsApplied = false;  // the claim's settings replaced m_foundSettings
     termios m_foundSettings{};
     std::thread m_thread;
     std::atomic<bool> m_isOpened{false};

@@ -10,6 +10,13 @@ void SerialPortReaderBase::startFraming() {
     const int stopByte = m_chStopChar & 0xFF;
     m_framedStopChar = stopByte != 0 ? stopByte : -1;  // 0 means no stop character
     m_skippingOpenCode = false;
+    m_lineLostReported = false;
+}
+
+void SerialPortReaderBase::lineLost() {
+    if (m_lineLostReported) return;
+    m_lineLostReported = true;
+    if (m_reader != nullptr) m_reader->OnLineLost();
 }
 
 void SerialPortReaderBase::dropAtClaim(const char* bytes, std::size_t count) {

@@ -37,15 +37,25 @@ public:
 
 protected:
     // Called by Open before it looks at the line: bytes of an earlier claim are forgotten,
-    // and the framing takes the stop character that applies from now on.
+    // the framing takes the stop character that applies from now on, and a loss of the line
+    // is reported again.
     void startFraming();
     // What Open drops from the line at the claim (what waited, and what arrived while it
     // watched for the line to go quiet), in order, after startFraming. When the dropped bytes
-    // leave a code open, or bytes were lost (the device's queue overflowed, so a code may be
-    // open unseen), the first bytes read are dropped through that code's terminator: the
-    // first code delivered is one whose first byte came after the claim.
+    // leave a code open, or bytes were lost after them (the device's queue overflowed, so a
+    // code may be open unseen), that code is a scan still in progress: the first bytes read
+    // are dropped through its terminator, so the first code delivered is one whose first
+    // byte came after the claim.
     void dropAtClaim(const char* bytes, std::size_t count);
     void bytesLostAtClaim() { m_skippingOpenCode = true; }
+    // The line went quiet after what was dropped (or can give nothing more): a code left open
+    // then is a fragment whose rest is not coming (the tail of an earlier claimant's code, a
+    // scan broken off), and the first byte after the claim begins a new code. A line that
+    // never went quiet while Open watched keeps its open code to be dropped.
+    void lineQuietAtClaim() { m_skippingOpenCode = false; }
+    // On the reader thread at a lasting failure of the claimed line: the component hears it
+    // once per claim, however often the reader tries the line again.
+    void lineLost();
 
     // Open and Probe say why they failed (claim_refusal.h); a success leaves it as it was.
     void refuse(const wchar_t* why) { m_refusal = why; }
@@ -60,6 +70,7 @@ private:
     BarcodeBuffer m_barCode;
     int m_framedStopChar = -1;  // the stop character's byte while open; -1: none
     bool m_skippingOpenCode = false;  // dropping a code begun before the claim
+    bool m_lineLostReported = false;  // the reader thread's alone while the claim holds
     const wchar_t* m_refusal = L"";
     int m_iDataBits = 8;
     int m_iParity = 0;

@@ -1,7 +1,11 @@
 // Bytes that waited on the line before a claim belong to no code of the claimant: they are
-// dropped when it claims, so its first code is the first one sent after the claim.
+// dropped when it claims, so its first code is the first one sent after the claim. The Claimed
+// probe takes nothing off the line.
 
 #include <gtest/gtest.h>
+
+#include <ostream>
+#include <tuple>
 
 #include "scanner_fixture.h"
 
@@ -45,6 +49,47 @@ TEST_F(PendingInputTest, APartOfAScanWaitingOnAnUnclaimedLineIsDropped) {
     scanner().send("part");
     expectFirstCodeIsTheNextScan(4);
 }
+
+struct WaitingCase {
+    const char* name;
+    std::string waiting;  // on the line before the claim
+    int stopChar = 0;
+};
+
+void PrintTo(const WaitingCase& c, std::ostream* out) { *out << c.name; }
+
+const WaitingCase kWaiting[] = {
+    {"HeadOfACode", "4006381"},
+    {"CodeWithoutItsTerminator", "4006381333931"},
+    {"WholeCode", "WHOLE\r"},
+    {"CodeAndTheHeadOfTheNext", "OLD\rHALF"},
+    {"StopCharacterAfterATerminator", "OLD\r#", '#'},
+};
+
+class WaitingInputTest : public PendingInputTest,
+                         public ::testing::WithParamInterface<std::tuple<WaitingCase, bool>> {};
+
+// Whatever waited, the first code is the first scan sent once Claim has returned; a Claimed
+// read before the claim leaves every waiting byte where it was.
+TEST_P(WaitingInputTest, TheFirstCodeIsTheFirstScanAfterTheClaim) {
+    const WaitingCase& c = std::get<0>(GetParam());
+    const int count = static_cast<int>(c.waiting.size());
+    attach(PtyScanner::Mode::kRaw);
+    ASSERT_TRUE(component().setInt(u"StopChar", c.stopChar));
+    scanner().send(c.waiting);
+    if (std::get<1>(GetParam())) {
+        ASSERT_TRUE(scanner().waitUntilPending(count, kDeadline)) << "the bytes never waited";
+        EXPECT_FALSE(component().readBool(u"Claimed"));
+        EXPECT_TRUE(scanner().waitUntilPending(count, kDeadline)) << "the probe took bytes";
+    }
+    expectFirstCodeIsTheNextScan(count);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Claim, WaitingInputTest, ::testing::Combine(::testing::ValuesIn(kWaiting), ::testing::Bool()),
+    [](const ::testing::TestParamInfo<std::tuple<WaitingCase, bool>>& p) {
+        return std::string(std::get<0>(p.param).name) + (std::get<1>(p.param) ? "AfterAProbe" : "");
+    });
 
 }  // namespace
 }  // namespace velmor_test

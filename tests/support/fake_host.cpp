@@ -83,6 +83,7 @@ bool FakeHost::AddError(unsigned short wcode, const uint16_t* source, const uint
         m_errors.push_back(std::move(error));
     }
     m_arrived.notify_all();
+    if (m_errorListener) m_errorListener();
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -75,12 +76,16 @@ public:
     std::vector<RecordedError> errors() const;
     // Waits until at least `count` error reports have arrived; false when the deadline passed.
     bool waitForErrors(size_t count, std::chrono::milliseconds timeout) const;
+    // Called inside each report once it is recorded, as a page's listener is: it may call the
+    // component back. Set it before the component can report.
+    void onError(std::function<void()> listener) { m_errorListener = std::move(listener); }
 
 private:
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_arrived;
     std::vector<RecordedEvent> m_events;
     std::vector<RecordedError> m_errors;
+    std::function<void()> m_errorListener;
     long m_depth = 1;
     int m_depthChanges = 0;
 };
