@@ -4,5 +4,7 @@
 namespace velmor_test {
 
 constexpr char16_t kUnclaimablePort[] = u"/dev/null";
+// Why the add-in refuses it.
+constexpr char16_t kUnclaimableReason[] = u"not a serial line";
 
 }  // namespace velmor_test
