@@ -546,6 +546,47 @@ TEST_F(SiteTest, WriteOfZeroFalseOrEmptyTextReachesTheComponent) {
               call(42, "getPropertyValue", "[\"Port\"]"));
 }
 
+bool windows_host() { return std::string(VELMOR_PLATFORM).compare(0, 3, "Win") == 0; }
+
+// A claim the add-in refuses is answered as one that holds, and the add-in's report of why
+// comes first, under the host's own next query id; reading Claimed (true: the port cannot be
+// opened) reports nothing. The port opens but is no serial line (the Windows reader's words
+// for it are its own).
+TEST_F(SiteTest, ARefusedClaimIsReportedBeforeTheCallsOrdinaryReply) {
+    const std::string port = windows_host() ? "\\\\\\\\.\\\\NUL" : "/dev/null";  // as JSON
+    const std::string setPort = "[\"Port\",\"" + port + "\"]";
+    ASSERT_EQ(reply(10, "setPropertyValue", setPort, "null"),
+              call(10, "setPropertyValue", setPort));
+    const std::string head = "{\"cls_id\":" + std::to_string(site) +
+                             ",\"method\":\"addError\",\"params\":[1001,\"Scandor\",\"Port " + port +
+                             " cannot be claimed: ";
+    const std::string reason = windows_host() ? "" : "not a serial line";
+    struct Claim {
+        const char* method;
+        const char* params;
+    };
+    const Claim kClaims[] = {{"callExt", "[\"Claim\"]"},
+                             {"setPropertyValue", "[\"Claimed\",true]"}};
+    unsigned query = 11;
+    for (const Claim& c : kClaims) {
+        SCOPED_TRACE(c.method);
+        host.send(host.siteCall(site, query, c.method, c.params));
+        const std::string tail = "\",0],\"query_id\":" + std::to_string(query + 1) + ",\"type\":15}\n";
+        const std::string report = host.next("the report of the refusal");
+        ASSERT_GT(report.size(), head.size() + tail.size()) << report;
+        EXPECT_EQ(head, report.substr(0, head.size()));
+        EXPECT_EQ(tail, report.substr(report.size() - tail.size()));
+        if (!reason.empty()) {
+            EXPECT_EQ(head + reason + tail, report);
+        }
+        EXPECT_EQ(reply(query, c.method, c.params, "null"), host.next("the call's reply"));
+        query += 2;
+    }
+    EXPECT_EQ(reply(query, "getPropertyValue", "[\"Claimed\"]", "true"),
+              call(query, "getPropertyValue", "[\"Claimed\"]"));
+    host.expectNothingBefore(query + 1);
+}
+
 TEST_F(SiteTest, CallExtReturnsTheNameInParams) {
     EXPECT_EQ(reply(50, "callExt", "[\"Close\"]", "null"), call(50, "callExt", "[\"Close\"]"));
     // A method without parameters leaves the arguments as the page sent them.

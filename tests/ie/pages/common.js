@@ -44,6 +44,27 @@ function makeListener(recorder) {
     };
 }
 
+// A listener whose addError, once recorded, calls `answer.onError` when the page has set
+// one: for pages that act from inside an error report.
+function makeAnsweringListener(recorder, answer) {
+    var listener = makeListener(recorder);
+    listener.addError = function (wcode, source, description, scode) {
+        recorder.add("addError", arguments);
+        if (answer.onError) answer.onError();
+    };
+    return listener;
+}
+
+// A service for `listener` with the native add-in beside the server loaded under no name, and
+// the probe site of `className` made (the service keeps it, and with it the library).
+function loadedService(listener, className) {
+    var service = new ActiveXObject("QuillonIE.AddInServiceEx");
+    service.init(listener);
+    service.loadAddIn("", "", 2);
+    service.createInstance(className);
+    return service;
+}
+
 // Runs the page's steps and reports; every error becomes a failure line.
 function runPage(steps) {
     try {

@@ -6,16 +6,8 @@
 
 runPage(function () {
     var recorder = new Recorder();
-    var onError = null;
-    var listener = makeListener(recorder);
-    listener.addError = function (wcode, source, description, scode) {
-        recorder.add("addError", arguments);
-        if (onError) onError();
-    };
-    var service = new ActiveXObject("QuillonIE.AddInServiceEx");
-    service.init(listener);
-    service.loadAddIn("", "", 2);
-    service.createInstance("Stub");  // the probe site, which the service keeps
+    var answer = { onError: null };
+    var service = loadedService(makeAnsweringListener(recorder, answer), "Stub");
 
     var finished = service.createInstance("Stub");
     finished.done();
@@ -26,7 +18,7 @@ runPage(function () {
     for (var i = 0; i < ways.length; i++) {
         var way = ways[i];
         var site = service.createInstance("Stub");
-        onError = function () {
+        answer.onError = function () {
             if (way == "done") {
                 site.done();
             } else {
@@ -37,7 +29,7 @@ runPage(function () {
         };
         var errors = recorder.named("addError").length;
         var count = site.call("Reentrant", []);
-        onError = null;
+        answer.onError = null;
         check(count == 1, way + ": the method came back with " + count);
         check(recorder.named("addError").length == errors + 1, way + ": addError calls");
         if (site != null) {
