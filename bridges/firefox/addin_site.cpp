@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <utility>
 
 #include "adapter_choice.h"
 #include "counted_hold.h"
@@ -325,19 +326,32 @@ NS_IMETHODIMP AddInSite::SetLocale(const char16_t* locale) {
     });
 }
 
+// The add-in's threads take the buffer's lock to add events, so the answer is made with the
+// lock free; under it the oldest record only leaves the buffer, once the answer stands, and its
+// texts then move into the answer, uncopied.
 NS_IMETHODIMP AddInSite::GetEventData(ICEventData** event) {
     if (event == nullptr) return NS_ERROR_NULL_POINTER;
-    MonitorLock lock(m_mutex);
     *event = nullptr;
-    if (m_deqEvents.empty()) return NS_OK;
+    {
+        MonitorLock lock(m_mutex);
+        if (m_deqEvents.empty()) return NS_OK;
+    }
     return guarded([&] {
-        const ExternalEventData& oldest = m_deqEvents.front();
         nsCOMPtr<XCEventData> data = nsCOMPtr<XCEventData>(new XCEventData());
-        data->Init(oldest.source, oldest.message, oldest.data);
+        nsCOMPtr<ICEventData> answer;
         const nsresult rv =
-            data->QueryInterface(NS_GET_IID(ICEventData), reinterpret_cast<void**>(event));
-        if (NS_SUCCEEDED(rv)) dropOldest();
-        return rv;
+            data->QueryInterface(NS_GET_IID(ICEventData), getter_AddRefs(answer));
+        if (NS_FAILED(rv)) return rv;
+        EVENTDEQ taken;
+        {
+            MonitorLock lock(m_mutex);
+            if (m_deqEvents.empty()) return NS_OK;  // emptied meanwhile: nothing to hand out
+            takeOldest(taken);
+        }
+        ExternalEventData& oldest = taken.front();
+        data->Init(std::move(oldest.source), std::move(oldest.message), std::move(oldest.data));
+        *event = answer.forget().take();
+        return NS_OK;
     });
 }
 
@@ -376,9 +390,9 @@ NS_IMETHODIMP_(void) AddInSite::CleanEventBuffer() {
     m_bufferedBytes = 0;
 }
 
-void AddInSite::dropOldest() {
+void AddInSite::takeOldest(EVENTDEQ& taken) {
     m_bufferedBytes -= record_bytes(m_deqEvents.front());
-    m_deqEvents.pop_front();
+    taken.splice(taken.end(), m_deqEvents, m_deqEvents.begin());
 }
 
 bool AddInSite::bufferHasRoom(size_t bytes) const {

@@ -104,8 +104,8 @@ private:
     // keeps the callback; false when it did not. Built only when the queue has room for it.
     bool queue(const CallbackOffer& offer);
     void bufferEvent(const CallbackText& who, const CallbackText& what, const CallbackText& data);
-    // Removes the oldest buffered record; m_mutex held, the buffer not empty.
-    void dropOldest();
+    // Moves the oldest buffered record into `taken`; m_mutex held, the buffer not empty.
+    void takeOldest(EVENTDEQ& taken);
     // Whether a record of `bytes` may join the buffer now; m_mutex held.
     bool bufferHasRoom(size_t bytes) const;
     // The bodies of Initialize, ExternalEvent and ConfirmCB, which run them guarded.
