@@ -6,8 +6,12 @@
 //    the page (the queue's length as the main thread found it), and the main thread's time per
 //    delivered event;
 //  - a flood of status lines and error reports from four of the add-in's threads: the main
-//    loop's longest gap between turns with long texts, against the same flood with short ones.
+//    loop's longest gap between turns with long texts, against the same flood with short ones;
+//  - while the page's loop stands still, sixteen of the add-in's threads offering status lines
+//    the queue cannot keep (each one unit past its bound, or long lines to a full queue): the
+//    heap's peak above what it held before, as a ratio to the queue's bound.
 
+#include <malloc.h>
 #include <time.h>
 
 #include <algorithm>
@@ -19,6 +23,8 @@
 #include <thread>
 #include <vector>
 
+#include "delivery_limits.h"
+#include "pending_callback.h"
 #include "pty_scanner.h"
 #include "service_interfaces.h"
 #include "site_interfaces.h"
@@ -38,6 +44,9 @@ constexpr int kFloodThreads = 4;
 constexpr std::chrono::seconds kFlood{3};
 constexpr size_t kLongText = 32768;  // 64 KiB of UTF-16
 constexpr size_t kShortText = 64;
+constexpr int kOfferThreads = 16;
+constexpr std::chrono::seconds kOffers{1};
+constexpr size_t kLineToFullQueue = size_t{1} << 20;  // 2 MiB of UTF-16
 
 double percentile(std::vector<double> v, double p) {
     std::sort(v.begin(), v.end());
@@ -54,15 +63,22 @@ double thread_cpu_seconds() {
     return t.tv_sec + t.tv_nsec / 1e9;
 }
 
+// The service's first Scandor site, its add-in loaded under `name`.
+nsCOMPtr<IAddInSiteExt> first_site(IAddInServiceEx4* service, const char16_t* name) {
+    bool loaded = false;
+    service->LoadAddIn(u"", name, 0, &loaded);
+    nsCOMPtr<IAddInSiteExt> site;
+    service->CreateInstanceExt(u"Scandor", getter_AddRefs(site));
+    return site;
+}
+
 // The component with a claimed Scandor site on `line`.
 struct ClaimedComponent {
     ClaimedComponent(xpcom_runtime::TestBrowser& browser, TestPage* page, PtyScanner& line) {
         service = browser.create<IAddInServiceEx4>("@velmor.net/Quillon;1");
         if (!service) return;
         service->Init2(page);
-        bool loaded = false;
-        service->LoadAddIn(u"", u"bench", 0, &loaded);
-        service->CreateInstanceExt(u"Scandor", getter_AddRefs(site));
+        site = first_site(service, u"bench");
         if (!site) return;
         site->SetPropertyValue(u"Port", string_variant(line.path16()));
         nsCOMPtr<nsIVariant> result;
@@ -214,18 +230,27 @@ struct FloodResult {
     size_t delivered = 0;
 };
 
+// A Scandor site of a new service for `page`, as its adapter calls it (null when it could not
+// be made).
+struct SiteForThreads {
+    SiteForThreads(xpcom_runtime::TestBrowser& browser, ICListener* page) {
+        service = browser.create<IAddInServiceEx4>("@velmor.net/Quillon;1");
+        if (!service) return;
+        service->Init(page);
+        site = first_site(service, u"flood");
+        inner = do_QueryInterface(site.get());
+    }
+    nsCOMPtr<IAddInServiceEx4> service;
+    nsCOMPtr<IAddInSiteExt> site;
+    nsCOMPtr<IInnerListener> inner;
+};
+
 // kFloodThreads threads call SetStatusLine and AddError with texts of `units` units as fast as
 // they can for kFlood, while the main loop runs; the longest time between two of its turns.
 bool flood(xpcom_runtime::TestBrowser& browser, size_t units, FloodResult* result) {
     nsCOMPtr<CountingPage> page = new CountingPage();
-    nsCOMPtr<IAddInServiceEx4> service = browser.create<IAddInServiceEx4>("@velmor.net/Quillon;1");
-    if (!service) return false;
-    service->Init(page);
-    bool loaded = false;
-    service->LoadAddIn(u"", u"flood", 0, &loaded);
-    nsCOMPtr<IAddInSiteExt> site;
-    service->CreateInstanceExt(u"Scandor", getter_AddRefs(site));
-    nsCOMPtr<IInnerListener> inner = do_QueryInterface(site.get());
+    SiteForThreads component(browser, page);
+    IInnerListener* const inner = component.inner;
     if (!inner) return false;
 
     const std::u16string text(units, u'x');
@@ -278,6 +303,100 @@ bool flood_gaps(xpcom_runtime::TestBrowser& browser) {
     return true;
 }
 
+// The live heap blocks, as the C library counts them (the benchmark runs in the plain Linux
+// builds only).
+size_t heap_in_use() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// Samples the heap on a thread of its own until stopped: the highest figure it saw.
+class HeapPeak {
+public:
+    HeapPeak() : m_peak(heap_in_use()), m_thread([this] { sample(); }) {}
+    size_t stop() {
+        m_stop = true;
+        m_thread.join();
+        return m_peak;
+    }
+
+private:
+    void sample() {
+        while (!m_stop.load()) {
+            m_peak = std::max(m_peak, heap_in_use());
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    }
+    size_t m_peak;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+// kOfferThreads threads offer `text` as status lines for kOffers, none of which the queue can
+// keep, while the page's loop stands still: the heap's peak above `before`, in bounds.
+double refused_offers_peak(IInnerListener* inner, const std::u16string& text, size_t before,
+                           size_t* offers) {
+    std::atomic<size_t> made{0};
+    const Clock::time_point end = Clock::now() + kOffers;
+    HeapPeak peak;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kOfferThreads; ++t) {
+        threads.emplace_back([&] {
+            size_t mine = 0;
+            for (; Clock::now() < end; ++mine) inner->SetStatusLine(text.c_str());
+            made += mine;
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    const size_t highest = peak.stop();
+    *offers = made.load();
+    return highest > before ? static_cast<double>(highest - before) / kDeliveryQueueBytes : 0;
+}
+
+// Runs the page's loop until what earlier parts left in the queue is delivered: an event of
+// this site's thread has reached the page.
+bool empty_queue(xpcom_runtime::TestBrowser& browser, IInnerListener* inner, CountingPage* page) {
+    bool queued = false;
+    return browser.run_until(
+        [&] {
+            if (!queued) std::thread([&] { queued = inner->ExternalEvent(u"", u"", u"e"); }).join();
+            return page->m_heard > 0;
+        },
+        kDeadline);
+}
+
+bool refused_offers(xpcom_runtime::TestBrowser& browser) {
+    nsCOMPtr<CountingPage> page = new CountingPage();
+    SiteForThreads component(browser, page);
+    IInnerListener* const inner = component.inner;
+    if (!inner || !empty_queue(browser, inner, page)) {
+        std::fprintf(stderr, "refused offers: the component's site could not be made\n");
+        return false;
+    }
+    // The page's loop does not run from here on: nothing leaves the queue.
+    CallbackOffer longest{};
+    longest.name.length = (kDeliveryQueueBytes - longest.bytes()) / sizeof(char16_t);
+    const std::u16string pastBound(longest.name.length + 1, u'x');
+    size_t pastOffers = 0;
+    const double pastPeak = refused_offers_peak(inner, pastBound, heap_in_use(), &pastOffers);
+
+    const std::u16string line(kLineToFullQueue, u'f');
+    size_t kept = 0;
+    std::thread([&] {
+        while (inner->ExternalEvent(u"", u"", line.c_str())) ++kept;
+    }).join();
+    size_t fullOffers = 0;
+    const double fullPeak = refused_offers_peak(inner, line, heap_in_use(), &fullOffers);
+    std::printf("%d threads offering status lines the queue cannot keep for %lld s, the page's "
+                "loop stopped: heap peak above before, in queue bounds (%zu MiB): %.3f for "
+                "lines one unit past the bound (%zu offers), %.3f for %zu-unit lines to a "
+                "full queue of %zu (%zu offers)\n",
+                kOfferThreads, static_cast<long long>(kOffers.count()),
+                kDeliveryQueueBytes >> 20, pastPeak, pastOffers, fullPeak, kLineToFullQueue,
+                kept, fullOffers);
+    return true;
+}
+
 }  // namespace
 
 int main() {
@@ -295,5 +414,6 @@ int main() {
                 "median %.3f ms, p99 %.3f ms\n",
                 kScans, median, p99, percentile(callback, 0.5), percentile(callback, 0.99));
     if (!burst(browser)) return 1;
-    return flood_gaps(browser) ? 0 : 1;
+    if (!flood_gaps(browser)) return 1;
+    return refused_offers(browser) ? 0 : 1;
 }

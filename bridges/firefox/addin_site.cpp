@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <utility>
 
 #include "adapter_choice.h"
 #include "counted_hold.h"
@@ -29,10 +30,6 @@ const nsrefcnt kDestroying = nsrefcnt(1) << 30;
 
 wcstring getLocaleISO() { return utf16_of(environment_locale()); }
 
-size_t text_length(const char16_t* text) {
-    return text == nullptr ? 0 : std::char_traits<char16_t>::length(text);
-}
-
 // What a buffered record counts against the buffer's bound.
 size_t record_bytes(size_t source, size_t message, size_t data) {
     return pending_record_bytes(sizeof(ExternalEventData) + 2 * sizeof(void*), source, message,
@@ -41,6 +38,10 @@ size_t record_bytes(size_t source, size_t message, size_t data) {
 
 size_t record_bytes(const ExternalEventData& record) {
     return record_bytes(record.source.size(), record.message.size(), record.data.size());
+}
+
+wcstring wcstring_of(const CallbackText& text) {
+    return text.length == 0 ? wcstring() : wcstring(text.units, text.length);
 }
 }  // namespace
 
@@ -106,7 +107,7 @@ nsCOMPtr<IAddInSiteExt> AddInSite::tryReference() {
     return nsCOMPtr<IAddInSiteExt>();
 }
 
-bool AddInSite::queue(PendingCallback& callback) {
+bool AddInSite::queue(const CallbackOffer& offer) {
     // The queued callback's reference to this site, which the queue takes only once the
     // callback is sure to stay: one that is not kept never held the site, so it cannot be what
     // lets the site go on the add-in's thread.
@@ -118,6 +119,15 @@ bool AddInSite::queue(PendingCallback& callback) {
     private:
         AddInSite& m_site;
     } reference(*this);
+    // Whether the queue can keep the record is seen from its texts' lengths before anything is
+    // copied: one larger than the bound at once, one that cannot fit beside what waits now
+    // from the queue's count.
+    const size_t bytes = offer.bytes();
+    if (bytes > kDeliveryQueueBytes) return false;
+    bool room = false;
+    g_asyncMng.post([&](IAsyncManagerIntf& queue) { room = queue.HasRoom(bytes); });
+    if (!room) return false;
+    PendingCallback callback = PendingCallback::build(offer);
     if (!callback.made()) return false;
     bool kept = false;
     g_asyncMng.post([&](IAsyncManagerIntf& queue) { kept = queue.Append(callback, reference); });
@@ -316,19 +326,32 @@ NS_IMETHODIMP AddInSite::SetLocale(const char16_t* locale) {
     });
 }
 
+// The add-in's threads take the buffer's lock to add events, so the answer is made with the
+// lock free; under it the oldest record only leaves the buffer, once the answer stands, and its
+// texts then move into the answer, uncopied.
 NS_IMETHODIMP AddInSite::GetEventData(ICEventData** event) {
     if (event == nullptr) return NS_ERROR_NULL_POINTER;
-    MonitorLock lock(m_mutex);
     *event = nullptr;
-    if (m_deqEvents.empty()) return NS_OK;
+    {
+        MonitorLock lock(m_mutex);
+        if (m_deqEvents.empty()) return NS_OK;
+    }
     return guarded([&] {
-        const ExternalEventData& oldest = m_deqEvents.front();
         nsCOMPtr<XCEventData> data = nsCOMPtr<XCEventData>(new XCEventData());
-        data->Init(oldest.source, oldest.message, oldest.data);
+        nsCOMPtr<ICEventData> answer;
         const nsresult rv =
-            data->QueryInterface(NS_GET_IID(ICEventData), reinterpret_cast<void**>(event));
-        if (NS_SUCCEEDED(rv)) dropOldest();
-        return rv;
+            data->QueryInterface(NS_GET_IID(ICEventData), getter_AddRefs(answer));
+        if (NS_FAILED(rv)) return rv;
+        EVENTDEQ taken;
+        {
+            MonitorLock lock(m_mutex);
+            if (m_deqEvents.empty()) return NS_OK;  // emptied meanwhile: nothing to hand out
+            takeOldest(taken);
+        }
+        ExternalEventData& oldest = taken.front();
+        data->Init(std::move(oldest.source), std::move(oldest.message), std::move(oldest.data));
+        *event = answer.forget().take();
+        return NS_OK;
     });
 }
 
@@ -367,9 +390,9 @@ NS_IMETHODIMP_(void) AddInSite::CleanEventBuffer() {
     m_bufferedBytes = 0;
 }
 
-void AddInSite::dropOldest() {
+void AddInSite::takeOldest(EVENTDEQ& taken) {
     m_bufferedBytes -= record_bytes(m_deqEvents.front());
-    m_deqEvents.pop_front();
+    taken.splice(taken.end(), m_deqEvents, m_deqEvents.begin());
 }
 
 bool AddInSite::bufferHasRoom(size_t bytes) const {
@@ -382,9 +405,10 @@ bool AddInSite::bufferHasRoom(size_t bytes) const {
 // oldest first through GetEventData. The buffer is a side road: an event it cannot keep (out of
 // room or out of memory) still goes to the page. A full buffer is seen before anything is
 // copied; otherwise the record is made with no lock held and linked in, or freed, after.
-void AddInSite::bufferEvent(const char16_t* who, const char16_t* what, const char16_t* data) {
+void AddInSite::bufferEvent(const CallbackText& who, const CallbackText& what,
+                            const CallbackText& data) {
     native_boundary::guarded([&] {
-        const size_t bytes = record_bytes(text_length(who), text_length(what), text_length(data));
+        const size_t bytes = record_bytes(who.length, what.length, data.length);
         {
             MonitorLock lock(m_mutex);
             if (!bufferHasRoom(bytes)) return;
@@ -406,24 +430,23 @@ NS_IMETHODIMP_(bool) AddInSite::ExternalEvent(const char16_t* who, const char16_
 }
 
 bool AddInSite::passEvent(const char16_t* who, const char16_t* what, const char16_t* data) {
-    bufferEvent(who, what, data);
+    // Counted once, for the buffer and the queue alike.
+    const CallbackText source(who), message(what), text(data);
+    bufferEvent(source, message, text);
     if (nsCOMPtr<ICListener> listener = directListener()) {
         log_event("ExternalEvent: proccess event %S\n", data);
         listener->externalEvent(who, what, data);
         return true;
     }
     log_event("ExternalEvent: get event %S\n", data);
-    // Copied once, into the callback; here they only stand over the caller's text.
-    PendingCallback callback = PendingCallback::event(
-        nsDependentString(who), nsDependentString(what), nsDependentString(data));
     log_event("SetSiteEventData: before put %s\n", data);
-    const bool kept = queue(callback);
+    const bool kept = queue(CallbackOffer::event(source, message, text));
     log_event("SetSiteEventData: after put %s\n", data);
     return kept;
 }
 
-// Each callback below is built before it is queued, and one not kept is freed after: the
-// queue's locks are held only to link it in.
+// Each callback below is built, when the queue has room for it, before it is queued, and one
+// not kept is freed after: the queue's locks are held only to link it in.
 NS_IMETHODIMP_(bool) AddInSite::AddError(uint16_t wcode, const char16_t* source, const char16_t* descr,
                          int32_t scode) {
     if (nsCOMPtr<ICListener> listener = directListener()) {
@@ -431,8 +454,7 @@ NS_IMETHODIMP_(bool) AddInSite::AddError(uint16_t wcode, const char16_t* source,
         listener->addError(wcode, source, descr, scode, &answer);
         return true;
     }
-    PendingCallback callback = PendingCallback::error(wcode, source, descr, scode);
-    native_boundary::guarded([&] { queue(callback); });
+    native_boundary::guarded([&] { queue(CallbackOffer::error(wcode, source, descr, scode)); });
     return false;
 }
 
@@ -440,8 +462,7 @@ NS_IMETHODIMP_(bool) AddInSite::SetStatusLine(const char16_t* status) {
     if (nsCOMPtr<ICListener> listener = directListener()) {
         return listener->setStatusLine(status) == NS_OK;
     }
-    PendingCallback callback = PendingCallback::status(status);
-    native_boundary::guarded([&] { queue(callback); });
+    native_boundary::guarded([&] { queue(CallbackOffer::status(status)); });
     return false;
 }
 
@@ -450,8 +471,7 @@ NS_IMETHODIMP_(void) AddInSite::ResetStatusLine() {
         listener->resetStatusLine();
         return;
     }
-    PendingCallback callback = PendingCallback::clearStatus();
-    native_boundary::guarded([&] { queue(callback); });
+    native_boundary::guarded([&] { queue(CallbackOffer::clearStatus()); });
 }
 
 NS_IMETHODIMP_(bool) AddInSite::Read(const char16_t* name, nsIVariant** value, int32_t* error,

@@ -100,12 +100,12 @@ private:
     // A new reference to this site's IAddInSiteExt part, or null once the last reference is
     // gone (the site is being destroyed and takes no more callbacks).
     nsCOMPtr<IAddInSiteExt> tryReference();
-    // Hands a callback built beforehand to the delivery queue, which takes a new reference to
-    // this site when it keeps the callback; false when it did not (the caller frees it).
-    bool queue(PendingCallback& callback);
-    void bufferEvent(const char16_t* who, const char16_t* what, const char16_t* data);
-    // Removes the oldest buffered record; m_mutex held, the buffer not empty.
-    void dropOldest();
+    // Hands a callback to the delivery queue, which takes a new reference to this site when it
+    // keeps the callback; false when it did not. Built only when the queue has room for it.
+    bool queue(const CallbackOffer& offer);
+    void bufferEvent(const CallbackText& who, const CallbackText& what, const CallbackText& data);
+    // Moves the oldest buffered record into `taken`; m_mutex held, the buffer not empty.
+    void takeOldest(EVENTDEQ& taken);
     // Whether a record of `bytes` may join the buffer now; m_mutex held.
     bool bufferHasRoom(size_t bytes) const;
     // The bodies of Initialize, ExternalEvent and ConfirmCB, which run them guarded.

@@ -47,16 +47,20 @@ NS_IMETHODIMP AsyncManager::QueryInterface(const nsIID& aIID, void** aInstancePt
 NS_IMPL_ADDREF(AsyncManager)
 NS_IMPL_RELEASE(AsyncManager)
 
+NS_IMETHODIMP_(bool) AsyncManager::HasRoom(size_t bytes) {
+    return bytes <= kDeliveryQueueBytes - m_queuedBytes.load(std::memory_order_relaxed);
+}
+
 // Only links: the element and its texts were made by the producer before it came here, and
 // the site's reference is taken only once the element is sure to stay.
 NS_IMETHODIMP_(bool) AsyncManager::Append(PendingCallback& callback, SiteReference& site) {
     if (!callback.made()) return false;
     _AddnSiteData& element = callback.record();
     MonitorLock lock(m_mutex);
-    if (element.bytes > kDeliveryQueueBytes - m_queuedBytes) return false;
+    if (!HasRoom(element.bytes)) return false;
     element.site = site.take();
     if (!element.site) return false;
-    m_queuedBytes += element.bytes;
+    m_queuedBytes.fetch_add(element.bytes, std::memory_order_relaxed);
     callback.linkTo(m_siteData);
     return true;
 }
@@ -64,7 +68,7 @@ NS_IMETHODIMP_(bool) AsyncManager::Append(PendingCallback& callback, SiteReferen
 bool AsyncManager::takeFirst(SiteEventData& element, bool& more) {
     MonitorLock lock(m_mutex);
     if (m_siteData.empty()) return false;
-    m_queuedBytes -= m_siteData.front().bytes;
+    m_queuedBytes.fetch_sub(m_siteData.front().bytes, std::memory_order_relaxed);
     element.splice(element.end(), m_siteData, m_siteData.begin());
     more = !m_siteData.empty();
     return true;

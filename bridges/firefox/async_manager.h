@@ -1,13 +1,16 @@
 #pragma once
 // AsyncManager: the one component-wide queue of add-in callbacks that arrived off the main
-// thread (or before the site had a listener). Producers on any thread build each callback
-// (pending_callback.h) and only link it in under the monitor, up to the queue's bound; a run
+// thread (or before the site had a listener). Producers on any thread ask for room first (a
+// count read without the monitor), then build each callback (pending_callback.h) and only
+// link it in under the monitor, up to the queue's bound; a run
 // on the main thread, dispatched by the service's 10 ms timer, takes the elements out one at a
 // time and calls the page's listener of each element's site without holding the monitor, for
 // one slice of time (delivery_limits.h).
 // Each element is made once in a list node of its own and moves in and out of the queue by
 // splicing, so appending cannot fail once the element is made, and the monitor is never held
 // while a text is copied or memory taken.
+
+#include <atomic>
 
 #include "async_manager_interface.h"
 #include "nsIRunnable.h"
@@ -23,6 +26,7 @@ public:
     NS_IMETHOD_(nsrefcnt) AddRef() override;
     NS_IMETHOD_(nsrefcnt) Release() override;
 
+    NS_IMETHOD_(bool) HasRoom(size_t bytes) override;
     NS_IMETHOD_(bool) Append(PendingCallback& callback, SiteReference& site) override;
 
     // nsIRunnable: delivers the queue on the main thread for one slice; always NS_OK.
@@ -42,7 +46,9 @@ private:
     nsAutoRefCnt mRefCnt;  // plain: main thread only
     static AsyncManager* m_this;
     SiteEventData m_siteData;
-    size_t m_queuedBytes;  // the elements' bytes, within kDeliveryQueueBytes
+    // The elements' bytes, within kDeliveryQueueBytes: changed under the monitor, read by
+    // producers without it.
+    std::atomic<size_t> m_queuedBytes;
     PRMonitor* m_mutex;
     bool m_delivering;  // the delivery flag: a run is delivering
 };

@@ -19,6 +19,10 @@ protected:
 
 class IAsyncManagerIntf : public nsISupports {
 public:
+    // Whether a record of `bytes` would fit beside what the queue holds now (any thread). Read
+    // from a count kept beside the queue, so it never waits on its lock; a record that found
+    // room may still be refused by Append, when others took it meanwhile.
+    NS_IMETHOD_(bool) HasRoom(size_t bytes) = 0;
     // Links a callback that its producer built beforehand to the end of the queue, with a new
     // reference to the site (any thread). Nothing is allocated or copied here. False when it
     // was not kept (the queue is full, or the site is going away): the callback then stays

@@ -4,7 +4,8 @@
 // queue only through `post`, which holds the slot's lock while it links a callback in, so a
 // producer can never reach a queue that is being destroyed: clearing takes the queue out under
 // the same lock and releases it after. The main thread takes this lock on every tick, so a
-// producer builds its callback before it posts, and frees one that was not kept after.
+// producer asks for room and builds its callback before it posts, and frees one that was not
+// kept after.
 
 #include <mutex>
 
@@ -22,8 +23,8 @@ public:
     bool empty();
 
     // Any thread: calls `append(queue)` with the lock held, when there is a queue; false
-    // (nothing called) when there is none. `append` only links: it allocates and copies
-    // nothing.
+    // (nothing called) when there is none. `append` only reads the queue's count or links: it
+    // allocates and copies nothing.
     template <class Append>
     bool post(Append append) {
         std::lock_guard<std::mutex> lock(m_lock);

@@ -1,14 +1,18 @@
 #pragma once
-// One add-in callback on its way to the main thread's delivery queue. Its producer builds it on
-// its own thread before it takes any lock: the record's list node, its texts copied, its size
-// counted. The queue then only links the node in (a splice, no allocation, no copy), so the
-// locks the main thread also takes are never held while a text is copied; a record the queue
-// did not keep is freed by its producer once it holds no lock.
+// One add-in callback on its way to the main thread's delivery queue. Its producer first
+// reckons what the record will count against the queue's bound from its texts' lengths, and
+// asks the queue for room, before anything is copied: a callback the queue cannot keep costs
+// nothing but that. Only then does it build the record on its own thread, before it takes any
+// lock: the record's list node, its texts copied. The queue then only links the node in (a
+// splice, no allocation, no copy), so the locks the main thread also takes are never held
+// while a text is copied; a record the queue did not keep after all is freed by its producer
+// once it holds no lock.
 
 #include <cstddef>
 #include <cstdint>
 #include <list>
 
+#include "delivery_limits.h"
 #include "nsCOMPtr.h"
 #include "nsStringAPI.h"
 #include "site_interfaces.h"
@@ -32,15 +36,44 @@ struct _AddnSiteData {
 // Records as the queue holds them: each in a node of its own, moved by splicing.
 typedef std::list<_AddnSiteData> SiteEventData;
 
+// A text as the add-in hands it over (null: empty), its length counted once.
+struct CallbackText {
+    CallbackText() = default;
+    explicit CallbackText(const char16_t* text);
+
+    const char16_t* units = nullptr;
+    size_t length = 0;
+};
+
+// A callback as the add-in offers it: its kind and codes, and its texts, which are still the
+// caller's. Fields as in _AddnSiteData.
+struct CallbackOffer {
+    static CallbackOffer event(const CallbackText& name, const CallbackText& who,
+                               const CallbackText& data);
+    static CallbackOffer status(const char16_t* status);
+    static CallbackOffer clearStatus();
+    static CallbackOffer error(uint16_t wcode, const char16_t* source, const char16_t* descr,
+                               int32_t scode);
+
+    // What its record would count against the queue's bound: the record's list node and its
+    // texts' blocks, known from the lengths alone.
+    size_t bytes() const {
+        return pending_record_bytes(sizeof(_AddnSiteData) + 2 * sizeof(void*), name.length,
+                                    who.length, data.length);
+    }
+
+    EventType kind;
+    CallbackText name;
+    CallbackText who;
+    CallbackText data;
+    uint16_t wcode;
+    int32_t scode;
+};
+
 class PendingCallback {
 public:
-    // Each builds its record; the result is not made() when memory ran out on the way.
-    static PendingCallback event(const nsAString& name, const nsAString& who,
-                                 const nsAString& data) noexcept;
-    static PendingCallback status(const char16_t* status) noexcept;
-    static PendingCallback clearStatus() noexcept;
-    static PendingCallback error(uint16_t wcode, const char16_t* source, const char16_t* descr,
-                                 int32_t scode) noexcept;
+    // The offer's record, its texts copied; not made() when memory ran out on the way.
+    static PendingCallback build(const CallbackOffer& offer) noexcept;
 
     bool made() const { return !m_node.empty(); }
     // The one record (made() only).
@@ -49,8 +82,5 @@ public:
     void linkTo(SiteEventData& queue) { queue.splice(queue.end(), m_node); }
 
 private:
-    template <class Fill>
-    static PendingCallback build(EventType kind, Fill fill) noexcept;
-
     SiteEventData m_node;
 };

@@ -1,5 +1,7 @@
 #include "xc_event_data.h"
 
+#include <utility>
+
 #include "entry_guard.h"
 
 NS_IMPL_ADDREF(XCEventData)
@@ -9,10 +11,10 @@ NS_INTERFACE_MAP_BEGIN(XCEventData)
     NS_INTERFACE_MAP_ENTRY(nsISupports)
 NS_INTERFACE_MAP_END
 
-void XCEventData::Init(const wcstring& who, const wcstring& what, const wcstring& data) {
-    m_who = who;
-    m_what = what;
-    m_data = data;
+void XCEventData::Init(wcstring&& who, wcstring&& what, wcstring&& data) noexcept {
+    m_who = std::move(who);
+    m_what = std::move(what);
+    m_data = std::move(data);
 }
 
 NS_IMETHODIMP XCEventData::GetWho(nsAString& who) {

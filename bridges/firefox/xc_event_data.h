@@ -10,7 +10,8 @@ public:
     XCEventData() = default;
     NS_DECL_ISUPPORTS
 
-    void Init(const wcstring& who, const wcstring& what, const wcstring& data);
+    // Takes the texts over: nothing is copied.
+    void Init(wcstring&& who, wcstring&& what, wcstring&& data) noexcept;
     NS_IMETHOD GetWho(nsAString& who) override;
     NS_IMETHOD GetWhat(nsAString& what) override;
     NS_IMETHOD GetData(nsAString& data) override;
