@@ -130,8 +130,9 @@ TEST_F(WineClaimTest, ClaimsOfALineThatNeverGoesQuietDeliverWholeCodes) {
     std::string why;
     ASSERT_TRUE(m_line.startStream(&why)) << why;
     for (int claim = 1; claim <= kClaims; ++claim) {
+        const size_t before = m_host.events().size();
         ASSERT_TRUE(component().call(u"Claim"));
-        ASSERT_TRUE(m_host.waitForEvents(claim * kCodesPerClaim, kDeadline))
+        ASSERT_TRUE(m_host.waitForEvents(before + kCodesPerClaim, kDeadline))
             << "waited for codes after claim " << claim;
         if (claim == kClaims) {
             ASSERT_TRUE(m_line.stopStream(&why)) << why;
