@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <chrono>
+
 #include "serial_port_reader_base.h"
 
 class SerialPortReader : public SerialPortReaderBase {
@@ -17,13 +19,20 @@ public:
 
 private:
     bool takePort();  // opened and judged a communications device, or refused with the reason
-    void SetPortParams();
+    DWORD SetPortParams();  // the speed the device then runs at, or 0 when unknown
+    void setReaderTimeouts();
+    // Reads and drops what waits and what arrives until the line is quiet for `quiet`, or for
+    // the watch's limit in all; the framing then knows whether a code is still open.
+    void dropWhatWaits(std::chrono::milliseconds quiet);
+    DWORD readQueued(char* buffer, DWORD size);
     static DWORD WINAPI threadRoutine(LPVOID reader);
     void readLoop();
+    bool lineGone(DWORD readError);  // a failed read's error means the device went away
     void cancelPendingRead(OVERLAPPED* overlapped);
     bool waitForStop(DWORD timeoutMs);
     void releaseHandles();
 
+    IReader* const m_lineListener;  // told when the claimed line goes away
     HANDLE m_hPort = INVALID_HANDLE_VALUE;
     HANDLE m_hThread = INVALID_HANDLE_VALUE;
     HANDLE m_hStopEvent = INVALID_HANDLE_VALUE;

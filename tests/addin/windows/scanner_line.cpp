@@ -49,8 +49,8 @@ ScannerLine::~ScannerLine() {
 
 bool ScannerLine::send(const std::string& bytes) { return write_all(m_feed, bytes); }
 
-bool ScannerLine::ask(char command, std::string* answer, std::string* why) {
-    if (!write_all(m_control, std::string(1, command))) {
+bool ScannerLine::ask(char letter, std::string* answer, std::string* why) {
+    if (!write_all(m_control, std::string(1, letter))) {
         *why = "cannot ask the control port";
         return false;
     }
@@ -65,12 +65,38 @@ bool ScannerLine::ask(char command, std::string* answer, std::string* why) {
     return true;
 }
 
-bool ScannerLine::hangUpDeadPort(std::string* why) {
+bool ScannerLine::command(char letter, const char* expected, std::string* why) {
     std::string answer;
-    if (!ask('h', &answer, why)) return false;
-    if (answer == "hung-up") return true;
+    if (!ask(letter, &answer, why)) return false;
+    if (answer == expected) return true;
     *why = "unexpected answer \"" + answer + "\"";
     return false;
+}
+
+bool ScannerLine::hangUpDeadPort(std::string* why) { return command('h', "hung-up", why); }
+bool ScannerLine::startStream(std::string* why) { return command('c', "streaming", why); }
+bool ScannerLine::stopStream(std::string* why) { return command('p', "stopped", why); }
+
+bool ScannerLine::waitUntilQueued(int count, std::chrono::milliseconds timeout,
+                                  std::string* why) {
+    // The device offers no event for its queue's length; each answer is a round trip through
+    // the relay, so the asks are spaced by that alone.
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::string answer;
+    for (;;) {
+        if (!ask('q', &answer, why)) return false;
+        int queued = -1;
+        if (std::sscanf(answer.c_str(), "queued=%d", &queued) != 1) {
+            *why = "unexpected answer \"" + answer + "\"";
+            return false;
+        }
+        if (queued == count) return true;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            *why = "waited for " + std::to_string(count) + " bytes queued on the port, saw " +
+                   std::to_string(queued);
+            return false;
+        }
+    }
 }
 
 bool ScannerLine::deviceSettings(DeviceSettings* settings, std::string* why) {

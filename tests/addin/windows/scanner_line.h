@@ -2,7 +2,7 @@
 // The test's side of the scanner line under Wine (pty_relay.cpp holds the other side): the
 // feed port, whose bytes reach the add-in's port as the scanner's input, and the control
 // port, which tells the settings that the add-in's port has on the machine running Wine and
-// hangs up the dead port's line.
+// how many bytes wait on it unread, and hangs up the dead port's line.
 
 #include <windows.h>
 
@@ -31,11 +31,19 @@ public:
     bool send(const std::string& bytes);
     // Asks the control port; false (with the reason in `why`) when no answer came in time.
     bool deviceSettings(DeviceSettings* settings, std::string* why);
+    // Waits until exactly `count` bytes wait unread on the add-in's port device; false (with
+    // the reason, and the count last seen, in `why`) when that did not happen in time.
+    bool waitUntilQueued(int count, std::chrono::milliseconds timeout, std::string* why);
+    // A scanner that never stops sends "4006381333931" CR on the add-in's port, codes a few
+    // milliseconds apart, until stopStream.
+    bool startStream(std::string* why);
+    bool stopStream(std::string* why);
     // The dead port's line hangs up, as an unplugged scanner: every read of it fails from then.
     bool hangUpDeadPort(std::string* why);
 
 private:
-    bool ask(char command, std::string* answer, std::string* why);
+    bool ask(char letter, std::string* answer, std::string* why);
+    bool command(char letter, const char* expected, std::string* why);  // answered `expected`
 
     HANDLE m_feed = INVALID_HANDLE_VALUE;
     HANDLE m_control = INVALID_HANDLE_VALUE;

@@ -16,8 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "component_fixture.h"
-#include "scanner_line.h"
+#include "scanner_line_fixture.h"
 
 namespace velmor_test {
 namespace {
@@ -27,22 +26,8 @@ using std::chrono::milliseconds;
 constexpr milliseconds kEventDeadline{5000};
 constexpr milliseconds kCloseDeadline{2000};
 
-class WindowsReaderTest : public ComponentFixture {
+class WindowsReaderTest : public ScannerLineFixture {
 protected:
-    ScannerLine m_line;
-
-    void SetUp() override {
-        ComponentFixture::SetUp();
-        if (HasFatalFailure()) return;
-        ASSERT_EQ(m_line.error(), "");
-        ASSERT_TRUE(component().setText(u"Port", scanner_port()));
-    }
-
-    std::vector<std::u16string> codes() const {
-        std::vector<std::u16string> data;
-        for (const RecordedEvent& event : m_host.events()) data.push_back(event.data);
-        return data;
-    }
 
     // Close on another thread, so that a Close that hangs is reported instead of hanging the
     // run. Such a reader can never be torn down safely, so the program ends there; a Close
@@ -168,18 +153,36 @@ double process_cpu_seconds() {
     return static_cast<double>(ticks(kernel) + ticks(user)) / 1e7;  // 100 ns units
 }
 
-TEST_F(WindowsReaderTest, DeviceWhoseReadsFailIsRetriedWithoutSpinning) {
+// A line that goes away (every read of it fails from then on) is reported once, from the
+// reader's thread, and retried without spinning; Close and a claim of another line work.
+TEST_F(WindowsReaderTest, ALineThatGoesAwayIsReportedOnceAndRetriedWithoutSpinning) {
     ASSERT_TRUE(component().setText(u"Port", dead_port()));
     ASSERT_TRUE(component().call(u"Claim"));
     std::string why;
     ASSERT_TRUE(m_line.hangUpDeadPort(&why)) << why;
+    ASSERT_TRUE(m_host.waitForErrors(1, kEventDeadline))
+        << "waited for the report of the lost line";
     const double before = process_cpu_seconds();
     // A measuring window, not a wait for something: every read on the hung-up line fails at
-    // once, and a reader retrying without pause would burn a whole core through it.
+    // once, and a reader retrying without pause would burn a whole core through it, or report
+    // each failure.
     std::this_thread::sleep_for(milliseconds(1000));
     const double used = process_cpu_seconds() - before;
     EXPECT_LT(used, 0.1) << "the reader thread spun on a failing device";
+    const std::vector<RecordedError> errors = m_host.errors();
+    ASSERT_EQ(errors.size(), 1u) << "the lost line is reported once";
+    EXPECT_EQ(errors[0].source, u"Scandor");
+    EXPECT_EQ(errors[0].description, u"Port " + dead_port() + u" went away");
+    EXPECT_NE(errors[0].thread, std::this_thread::get_id()) << "reported from the reader's thread";
+    EXPECT_TRUE(component().readBool(u"Claimed"));
     closeWithin(kCloseDeadline, "while the reader retried a failing device");
+
+    ASSERT_TRUE(component().setText(u"Port", scanner_port()));
+    ASSERT_TRUE(component().call(u"Claim"));
+    ASSERT_TRUE(m_line.send("again\r"));
+    ASSERT_TRUE(m_host.waitForEvents(1, kEventDeadline)) << "waited for a code on the new line";
+    EXPECT_EQ(codes(), std::vector<std::u16string>{u"again"});
+    EXPECT_EQ(m_host.errors().size(), 1u);
 }
 
 struct LineCase {
