@@ -89,7 +89,7 @@ std::unique_ptr<ISerialPortReader> make_serial_port_reader(IReader* reader) {
 }
 
 SerialPortReader::SerialPortReader(IReader* reader)
-    : SerialPortReaderBase(reader, L"COM1"), m_lineListener(reader) {}
+    : SerialPortReaderBase(reader, L"COM1") {}
 
 SerialPortReader::~SerialPortReader() { Close(); }
 
@@ -173,7 +173,8 @@ DWORD SerialPortReader::SetPortParams() {
         if (GetCommState(m_hPort, &dcb)) bitsPerSecond = dcb.BaudRate;
     }
 
-    // While the claim watches the line, a read returns at once with what is queued.
+    // While the claim watches the line, a read returns at once with what is queued: none waits
+    // on an empty queue.
     COMMTIMEOUTS timeouts{};
     timeouts.ReadIntervalTimeout = MAXDWORD;
     SetCommTimeouts(m_hPort, &timeouts);
@@ -194,7 +195,10 @@ void SerialPortReader::dropWhatWaits(std::chrono::milliseconds quiet) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
     const Clock::time_point limit = start + std::chrono::milliseconds(kWatchLimitMs);
-    // Looked at a few times within each quiet window: often enough to see it end in time.
+    // Looked at a few times within each quiet window: often enough to see it end in time. A
+    // timed wait on the device itself (a comm event, a read with a first-byte timeout) is not
+    // kept alike by every driver and emulation, while this look is, at a bounded cost: at most
+    // a few dozen looks a claim, on a line that never goes quiet.
     const DWORD pauseMs = static_cast<DWORD>(std::max<long long>(1, quiet.count() / 4));
     Clock::time_point lastArrival = start;
     char buffer[kReadBufferSize];
@@ -213,8 +217,8 @@ void SerialPortReader::dropWhatWaits(std::chrono::milliseconds quiet) {
         const Clock::time_point now = Clock::now();
         if (count == 0 && now - lastArrival >= quiet) {
             // Quiet: the scan that was sending has ended, whole or not, and the next byte
-            // begins a new one.
-            startFraming();
+            // begins a new code.
+            lineQuietAtClaim();
             return;
         }
         if (now >= limit) return;  // still sending: the framing drops through its code's end
@@ -244,7 +248,6 @@ DWORD WINAPI SerialPortReader::threadRoutine(LPVOID reader) {
 
 void SerialPortReader::readLoop() {
     char buffer[kReadBufferSize];
-    bool lineLost = false;  // reported once per claim
     // Each pass looks at the stop event first: under a steady stream reads may complete at
     // once, and Close must still end the thread.
     while (!waitForStop(0)) {
@@ -269,10 +272,7 @@ void SerialPortReader::readLoop() {
             ProcessBuf(buffer, static_cast<int>(count));
             continue;
         }
-        if (!lineLost && !received && lineGone(error)) {
-            lineLost = true;
-            if (m_lineListener != nullptr) m_lineListener->OnLineLost();
-        }
+        if (!received && lineGone(error)) lineLost();  // heard once per claim
         if (waitForStop(kRetryDelayMs)) return;
     }
 }

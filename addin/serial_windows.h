@@ -32,7 +32,6 @@ private:
     bool waitForStop(DWORD timeoutMs);
     void releaseHandles();
 
-    IReader* const m_lineListener;  // told when the claimed line goes away
     HANDLE m_hPort = INVALID_HANDLE_VALUE;
     HANDLE m_hThread = INVALID_HANDLE_VALUE;
     HANDLE m_hStopEvent = INVALID_HANDLE_VALUE;

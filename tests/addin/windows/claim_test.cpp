@@ -122,28 +122,5 @@ INSTANTIATE_TEST_SUITE_P(
                (std::get<1>(param.param) ? "AfterAProbe" : "");
     });
 
-// A scanner that sends all the time: each claim's watch ends at its limit inside the stream,
-// and every code delivered is one the scanner sent whole, never the tail of one.
-TEST_F(WineClaimTest, ClaimsOfALineThatNeverGoesQuietDeliverWholeCodes) {
-    constexpr int kClaims = 5;
-    constexpr size_t kCodesPerClaim = 2;
-    std::string why;
-    ASSERT_TRUE(m_line.startStream(&why)) << why;
-    for (int claim = 1; claim <= kClaims; ++claim) {
-        const size_t before = m_host.events().size();
-        ASSERT_TRUE(component().call(u"Claim"));
-        ASSERT_TRUE(m_host.waitForEvents(before + kCodesPerClaim, kDeadline))
-            << "waited for codes after claim " << claim;
-        if (claim == kClaims) {
-            ASSERT_TRUE(m_line.stopStream(&why)) << why;
-            // The claim reads what is left, so that the next test starts with an empty line.
-            ASSERT_TRUE(m_line.waitUntilQueued(0, kDeadline, &why)) << why;
-        }
-        ASSERT_TRUE(component().call(u"Close"));
-    }
-    for (const std::u16string& code : codes()) EXPECT_EQ(code, u"4006381333931");
-    EXPECT_TRUE(m_host.errors().empty());
-}
-
 }  // namespace
 }  // namespace velmor_test

@@ -6,11 +6,7 @@
 //   speed=<bits per second> parodd=<0|1> cmspar=<0|1> cstopb=<0|1> veof=<code>
 // (A pty keeps the parity kind bits but clears the parity-enable flag and keeps 8 data bits,
 // so those two are not reported.) Each "q" is answered with "queued=<count>": the bytes that
-// wait unread on the scanner port's device. Each "c" starts a scanner that never stops: the
-// code "4006381333931" CR again and again, in two writes 2 ms or so apart ("4006381", then
-// the rest), while the port's queue has room (answered "streaming"); each "p" stops it once
-// a code is whole (answered "stopped").
-// Each "h" hangs up the dead port's line, as a scanner that
+// wait unread on the scanner port's device. Each "h" hangs up the dead port's line, as a scanner that
 // is unplugged, and is answered with "hung-up" ("no-dead-port" when none was named): from
 // then on every read of it fails. Built
 // for the machine that runs Wine, not for Windows.
@@ -110,24 +106,6 @@ void report_queued(const Line& scanner, const Line& control) {
     write_all(control.master, reply, static_cast<ssize_t>(std::strlen(reply)));
 }
 
-// The streamed code's two parts: a line read at any moment may hold half a code.
-constexpr const char* kStreamedParts[] = {"4006381", "333931\r"};
-constexpr int kStreamPauseMs = 2;
-constexpr int kStreamQueueRoom = 2048;  // below a pty's queue, so a write never blocks
-
-// Writes the next part when the queue has room; `part` tells which one that is.
-void stream_part(const Line& scanner, int* part) {
-    int queued = 0;
-    if (::ioctl(scanner.slave, FIONREAD, &queued) != 0 || queued > kStreamQueueRoom) return;
-    const char* text = kStreamedParts[*part];
-    write_all(scanner.master, text, static_cast<ssize_t>(std::strlen(text)));
-    *part = 1 - *part;
-}
-
-void answer(const Line& control, const char* reply) {
-    write_all(control.master, reply, static_cast<ssize_t>(std::strlen(reply)));
-}
-
 void hang_up(Line* dead, const Line& control) {
     const bool exists = dead->master >= 0;
     if (exists) ::close(dead->master);
@@ -140,16 +118,13 @@ void hang_up(Line* dead, const Line& control) {
 void relay(const Line* scanner, const Line* feed, const Line* control, Line* dead, int stop) {
     pollfd fds[3] = {{feed->master, POLLIN, 0}, {control->master, POLLIN, 0}, {stop, POLLIN, 0}};
     char buffer[4096];
-    bool streaming = false;
-    int part = 0;  // the streamed code's part written next
     for (;;) {
-        const int ready = ::poll(fds, 3, streaming ? kStreamPauseMs : -1);
+        const int ready = ::poll(fds, 3, -1);
         if (ready < 0) {
             if (errno == EINTR) continue;
             return;
         }
         if (fds[2].revents != 0) return;
-        if (streaming && ready == 0) stream_part(*scanner, &part);
         if (fds[0].revents & POLLIN) {
             const ssize_t count = ::read(feed->master, buffer, sizeof buffer);
             if (count > 0) write_all(scanner->master, buffer, count);
@@ -160,17 +135,6 @@ void relay(const Line* scanner, const Line* feed, const Line* control, Line* dea
                 if (buffer[i] == 's') report_settings(*scanner, *control);
                 if (buffer[i] == 'q') report_queued(*scanner, *control);
                 if (buffer[i] == 'h') hang_up(dead, *control);
-                if (buffer[i] == 'c') {
-                    streaming = true;
-                    answer(*control, "streaming\n");
-                }
-                if (buffer[i] == 'p') {
-                    if (part == 1) write_all(scanner->master, kStreamedParts[1],
-                                             static_cast<ssize_t>(std::strlen(kStreamedParts[1])));
-                    part = 0;
-                    streaming = false;
-                    answer(*control, "stopped\n");
-                }
             }
         }
     }

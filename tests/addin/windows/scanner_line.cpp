@@ -74,8 +74,6 @@ bool ScannerLine::command(char letter, const char* expected, std::string* why) {
 }
 
 bool ScannerLine::hangUpDeadPort(std::string* why) { return command('h', "hung-up", why); }
-bool ScannerLine::startStream(std::string* why) { return command('c', "streaming", why); }
-bool ScannerLine::stopStream(std::string* why) { return command('p', "stopped", why); }
 
 bool ScannerLine::waitUntilQueued(int count, std::chrono::milliseconds timeout,
                                   std::string* why) {

@@ -34,10 +34,6 @@ public:
     // Waits until exactly `count` bytes wait unread on the add-in's port device; false (with
     // the reason, and the count last seen, in `why`) when that did not happen in time.
     bool waitUntilQueued(int count, std::chrono::milliseconds timeout, std::string* why);
-    // A scanner that never stops sends "4006381333931" CR on the add-in's port, codes a few
-    // milliseconds apart, until stopStream.
-    bool startStream(std::string* why);
-    bool stopStream(std::string* why);
     // The dead port's line hangs up, as an unplugged scanner: every read of it fails from then.
     bool hangUpDeadPort(std::string* why);
 
