@@ -75,15 +75,18 @@ bool ends_with(const std::string& text, const std::string& end) {
            text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-// Why an open of a part failed, in the report's words.
-const wchar_t* open_failure(int error) {
+// Why an open failed, in the report's words; `otherwise` for an error that says nothing more.
+const wchar_t* open_failure(int error, const wchar_t* otherwise) {
     switch (error) {
         case EACCES:
         case EPERM: return claim_refusal::kPermissionDenied;
+        case EBUSY: return claim_refusal::kHeldElsewhere;
+        case ENXIO:
+        case ENODEV: return claim_refusal::kNoSuchDevice;
         case EMFILE:
         case ENFILE:
         case ENOMEM: return claim_refusal::kNoResources;
-        default: return claim_refusal::kNoSuchDevice;
+        default: return otherwise;
     }
 }
 
@@ -149,7 +152,7 @@ public:
 private:
     const wchar_t* start() {
         const int fd = ::open("/dev", kPartFlags | O_DIRECTORY);
-        if (fd < 0) return open_failure(errno);
+        if (fd < 0) return open_failure(errno, claim_refusal::kNoSuchDevice);
         m_dirs.push_back(fd);
         return judge(fd);
     }
@@ -157,7 +160,7 @@ private:
     // The part's mount judged first, then what the part is.
     const wchar_t* openPart(const std::string& part, int* fd) {
         *fd = ::openat(m_dirs.back(), part.c_str(), kPartFlags);
-        if (*fd < 0) return open_failure(errno);
+        if (*fd < 0) return open_failure(errno, claim_refusal::kNoSuchDevice);
         const wchar_t* why = judge(*fd);
         if (why == nullptr && ::fstat(*fd, &m_node) != 0) why = claim_refusal::kCheckUnfinished;
         if (why != nullptr) close_desc(fd);
@@ -245,10 +248,6 @@ int open_port_path(const std::wstring& name, int flags, const wchar_t** refusal)
         return -1;
     }
     const int fd = reopen(walk.leaf(), flags);
-    if (fd < 0) {
-        if (errno == EACCES || errno == EPERM) *refusal = claim_refusal::kPermissionDenied;
-        if (errno == EBUSY) *refusal = claim_refusal::kHeldElsewhere;
-        if (errno == EMFILE || errno == ENFILE) *refusal = claim_refusal::kNoResources;
-    }
+    if (fd < 0) *refusal = open_failure(errno, claim_refusal::kOpenFailed);
     return fd;
 }

@@ -177,7 +177,7 @@ bool SerialPortReader::Probe() {
 }
 
 bool SerialPortReader::takeLine() {
-    log_event("SerialPortReader::Open");
+    log_event("SerialPortReader::takeLine");
     // Only a terminal device under /dev is opened (port_path_linux.h).
     // No controlling terminal: a host without one must not be killed by the line's hangup.
     // Non-blocking: opening a real port without carrier detect would otherwise hang, and the

@@ -129,10 +129,9 @@ bool SerialPortReader::Probe() {
 }
 
 bool SerialPortReader::takePort() {
-    const std::wstring port = getPort();
-    log_event(L"SerialPortReader::Open");
+    log_event(L"SerialPortReader::takePort");
     // A name that is no local port is refused like a port that does not open, unopened.
-    const std::wstring path = local_port_path(port);
+    const std::wstring path = local_port_path(getPort());
     if (path.empty()) {
         refuse(L"the name is refused: not COMn or \\\\.\\NAME");
         return false;
